@@ -1,0 +1,128 @@
+#include "store/Connection.h"
+
+#include "store/Failure.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+
+namespace tw {
+
+namespace {
+
+// Connecting to a host that does not answer must not freeze the program for minutes.
+constexpr unsigned kConnectTimeoutSeconds = 10;
+
+QString trimmedErrorText(const char *text)
+{
+    QString s = QString::fromUtf8(text);
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s.at(begin).unicode() <= 0x20) {
+        ++begin;
+    }
+    while (end > begin && s.at(end - 1).unicode() <= 0x20) {
+        --end;
+    }
+    return s.mid(begin, end - begin);
+}
+
+} // namespace
+
+bool IsConnectionLostError(unsigned errorNumber)
+{
+    switch (errorNumber) {
+    case CR_CONNECTION_ERROR:     // 2002
+    case CR_CONN_HOST_ERROR:      // 2003
+    case CR_SERVER_GONE_ERROR:    // 2006
+    case CR_SERVER_LOST:          // 2013
+    case CR_SERVER_LOST_EXTENDED: // 2055
+    case 1053:                    // server shutdown in progress
+    case 1927:                    // connection was killed
+    case 4031:                    // disconnected by the server for inactivity
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Connection::Closer::operator()(MYSQL *m) const noexcept { mysql_close(m); }
+
+EZSQLException Connection::ErrorOf(MYSQL *handle)
+{
+    const unsigned number = mysql_errno(handle);
+    return EZSQLException(QStringLiteral("SQL Error: ") + trimmedErrorText(mysql_error(handle)),
+                          number, IsConnectionLostError(number));
+}
+
+void Connection::Connect()
+{
+    if (handle_) {
+        return;
+    }
+    std::unique_ptr<MYSQL, Closer> h(mysql_init(nullptr));
+    if (!h) {
+        throw EZSQLException(QStringLiteral("SQL Error: out of memory"));
+    }
+    mysql_options(h.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(h.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+    const QByteArray host = settings_.host.toUtf8();
+    const QByteArray user = settings_.user.toUtf8();
+    const QByteArray password = settings_.password.toUtf8();
+    const QByteArray database = settings_.database.toUtf8();
+    if (!mysql_real_connect(h.get(), host.constData(), user.constData(), password.constData(),
+                            database.isEmpty() ? nullptr : database.constData(),
+                            static_cast<unsigned>(settings_.port), nullptr, 0)) {
+        throw ErrorOf(h.get());
+    }
+    handle_ = std::move(h);
+}
+
+void Connection::Disconnect() { handle_.reset(); }
+
+bool Connection::Ping() { return handle_ && mysql_ping(handle_.get()) == 0; }
+
+void Connection::Reconnect()
+{
+    Disconnect();
+    Connect();
+}
+
+MYSQL *Connection::Handle() const
+{
+    if (!handle_) {
+        throw EZSQLException(QStringLiteral("SQL Error: not connected to the database"), 0, true);
+    }
+    return handle_.get();
+}
+
+void Connection::Execute(const QByteArray &statement)
+{
+    MYSQL *h = Handle();
+    if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size()))) {
+        throw ErrorOf(h);
+    }
+    // A statement may still answer with rows; they are not wanted here.
+    if (MYSQL_RES *result = mysql_store_result(h)) {
+        mysql_free_result(result);
+    } else if (mysql_field_count(h) != 0) {
+        throw ErrorOf(h);
+    }
+}
+
+quint64 Connection::AffectedRows() const { return mysql_affected_rows(Handle()); }
+
+QByteArray Connection::Escape(const QByteArray &text) const
+{
+    QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long n = mysql_real_escape_string(Handle(), out.data(), text.constData(),
+                                                     static_cast<unsigned long>(text.size()));
+    if (n == static_cast<unsigned long>(-1)) {
+        throw ErrorOf(Handle());
+    }
+    out.truncate(static_cast<qsizetype>(n));
+    return out;
+}
+
+unsigned long Connection::ThreadId() const { return mysql_thread_id(Handle()); }
+
+} // namespace tw

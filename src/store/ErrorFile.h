@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace tw {
+
+// Appends "dd/mm/yy hh:nn:ss - " + texto + CR LF to the error file, in the locale's 8-bit
+// encoding, with the regional date and time separators. Throws EInOutError when the file
+// cannot be opened or written. Texts holding their own carriage returns are written unchanged.
+void GravarArquivo(const QString &texto);
+void GravarArquivo(const QString &texto, const QDateTime &now, const QString &path);
+
+// The error file's name, in the working directory.
+inline constexpr const char *kErrorFileName = "bomba.txt";
+
+} // namespace tw

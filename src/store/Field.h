@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace tw {
+
+// One value of the current row, read under the conversions the system relies on.
+// NULL reads as 0, the empty text, the date-time 1899-12-30 00:00 or 0.
+class Field {
+public:
+    Field(QString name, int type, std::optional<QByteArray> value)
+        : name_(std::move(name))
+        , type_(type)
+        , value_(std::move(value))
+    {
+    }
+    const QString &Name() const { return name_; }
+    bool IsNull() const { return !value_.has_value(); }
+    qint32 AsInteger() const;
+    QString AsString() const;
+    QDateTime AsDateTime() const;
+    // Fixed-point amount × 10000, taken from the decimal text exactly.
+    qint64 AsCurrency() const;
+
+    // The zero date-time: 30 December 1899 at midnight.
+    static QDateTime ZeroDateTime();
+
+private:
+    QString name_;
+    int type_;
+    std::optional<QByteArray> value_;
+};
+
+} // namespace tw

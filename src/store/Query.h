@@ -1,0 +1,93 @@
+#pragma once
+
+#include "store/Connection.h"
+#include "store/Field.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tw {
+
+class Query;
+
+// A named parameter: its value is written into the statement text as an SQL literal.
+class Param {
+public:
+    void SetAsInteger(qint32 value);
+    void SetAsString(const QString &value);
+    void SetAsDate(const QDate &value);
+
+private:
+    friend class Query;
+    enum class Kind { Unset, Integer, String, Date };
+    Kind kind_ = Kind::Unset;
+    qint32 integer_ = 0;
+    QString string_;
+    QDate date_;
+};
+
+// One statement at a time on the shared connection: lines, named parameters, a whole result
+// fetched to the client, and columns read by name regardless of case.
+class Query {
+public:
+    explicit Query(Connection &connection);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    // The statement as lines; each is followed by CR LF when sent.
+    QStringList &SQL() { return sql_; }
+    const QStringList &SQL() const { return sql_; }
+    void Clear(); // closes, empties the text and forgets the parameters
+    void Add(const QString &line) { sql_.append(line); }
+    // The statement text: every line followed by CR LF, the last one too.
+    QString Text() const;
+
+    Param &ParamByName(const QString &name);
+    // The statement as sent: markers outside quotes replaced by literals, UTF-8.
+    QByteArray Statement() const;
+
+    void ExecSQL();
+    void Open();
+    void Close();
+    bool Active() const { return active_; }
+
+    int RecordCount() const;
+    void First();
+    void Next();
+    bool Eof() const;
+
+    // A column of the current row; EDatabaseError "Field '%s' not found".
+    Field FieldByName(const QString &name) const;
+
+    // Writing a new row through an open single-table result.
+    void Insert();
+    void SetFieldAsInteger(const QString &name, qint32 value);
+    void Post();
+
+private:
+    struct Column {
+        QString name;
+        QString orgName;
+        QString orgTable;
+        QString database;
+        int type = 0;
+    };
+    int columnIndex(const QString &name) const;
+
+    Connection &connection_;
+    QStringList sql_;
+    std::map<QString, Param> params_;
+    bool active_ = false;
+    std::vector<Column> columns_;
+    std::vector<std::vector<std::optional<QByteArray>>> rows_;
+    int row_ = 0;
+    bool inserting_ = false;
+    std::map<int, QString> pending_; // column index -> literal, for Insert/Post
+};
+
+} // namespace tw
