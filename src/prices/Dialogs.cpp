@@ -1,0 +1,74 @@
+#include "prices/Dialogs.h"
+
+#include "store/Failure.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace tw {
+
+namespace {
+
+Dialogs::Responder &responder()
+{
+    static Dialogs::Responder r;
+    return r;
+}
+
+QMessageBox::Icon toQt(Dialogs::Icon icon)
+{
+    switch (icon) {
+    case Dialogs::Icon::Information:
+        return QMessageBox::Information;
+    case Dialogs::Icon::Question:
+        return QMessageBox::Question;
+    case Dialogs::Icon::Error:
+        return QMessageBox::Critical;
+    case Dialogs::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void Dialogs::SetResponder(Responder r) { responder() = std::move(r); }
+
+void Dialogs::Message(const QString &text, const QString &title, Icon icon)
+{
+    if (responder()) {
+        responder()(Shown{icon, title, text});
+        return;
+    }
+    QMessageBox box(toQt(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+int Dialogs::Confirmar(const QString &text)
+{
+    const QString title = QStringLiteral("Atenção");
+    if (responder()) {
+        return responder()(Shown{Icon::Question, title, text}) == Yes ? Yes : No;
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Yes : No;
+}
+
+QString ErrorReportText(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() <= u'.') {
+        return message;
+    }
+    return message + QLatin1Char('.');
+}
+
+void ShowErrorReport(const std::exception &failure)
+{
+    const auto *known = dynamic_cast<const Failure *>(&failure);
+    const QString message = known ? known->message() : QString::fromLocal8Bit(failure.what());
+    Dialogs::Message(ErrorReportText(message), kAppTitle, Dialogs::Icon::Error);
+}
+
+} // namespace tw
