@@ -1,0 +1,162 @@
+// libautomacao.so: the module's operations over one link to the concentrator.
+#define AUTOMACAO_BUILDING_MODULE
+#include "automation/AutomacaoAbi.h"
+
+#include "Fill.h"
+#include "module/Link.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+using standin::Link;
+
+constexpr char kDefaultPort[] = "7200";
+constexpr std::uint8_t kErroString = 0, kErroTimeout = 4, kErroResposta = 5;
+
+struct State {
+    std::mutex mutex;
+    Link link;
+    // The last fill handed over whole; the next request acknowledges it, and only then does
+    // the concentrator let it go.
+    std::uint64_t handedOver = 0;
+};
+
+State &state() {
+    static State s;
+    return s;
+}
+
+int answerTimeoutMs() {
+    const char *text = std::getenv("AUTOMACAO_TIMEOUT_MS");
+    const long value = text ? std::strtol(text, nullptr, 10) : 0;
+    return value >= 10 && value <= 60000 ? static_cast<int>(value) : 1000;
+}
+
+// Says goodbye with the acknowledgement of the last fill, so it is not served again.
+void close(State &s) {
+    s.link.Close({"BYE", std::to_string(s.handedOver)});
+    s.handedOver = 0;
+}
+
+// Nothing may leave the module as an exception: the caller is C.
+template <typename T, typename F> T guarded(T fallback, F &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+bool AUTOMACAO_CALL InicializaSerial(int32_t port) {
+    return guarded(false, [&] {
+        const char *device = std::getenv("AUTOMACAO_SERIAL_DEVICE");
+        std::string path;
+        if (device && *device)
+            path = device;
+        else if (port >= 1 && port <= 256)
+            path = "/dev/ttyS" + std::to_string(port - 1);
+        else
+            return false;
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        close(s);
+        return s.link.OpenSerial(path, answerTimeoutMs());
+    });
+}
+
+bool AUTOMACAO_CALL InicializaSocket(const char *address) {
+    return guarded(false, [&] {
+        if (!address)
+            return false;
+        const auto endpoint = standin::ParseEndpoint(address, kDefaultPort);
+        if (!endpoint)
+            return false;
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        close(s);
+        return s.link.OpenTcp(*endpoint, answerTimeoutMs());
+    });
+}
+
+void AUTOMACAO_CALL FechaSerial(void) {
+    guarded(0, [] {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.link.kind() == Link::Kind::Serial)
+            close(s);
+        return 0;
+    });
+}
+
+void AUTOMACAO_CALL FechaSocket(void) {
+    guarded(0, [] {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.link.kind() == Link::Kind::Tcp)
+            close(s);
+        return 0;
+    });
+}
+
+void AUTOMACAO_CALL LeAbastecimento(unsigned char *record) {
+    if (!record)
+        return;
+    standin::WriteNoFill(record);
+    guarded(0, [&] {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        const auto answer = s.link.Request({"FILL", std::to_string(s.handedOver)});
+        standin::WireFill fill;
+        if (answer.outcome == Link::Outcome::Answer &&
+            standin::ParseFillAnswer(answer.fields, fill) == standin::FillAnswer::Fill) {
+            standin::WriteRecord(fill, record);
+            s.handedOver = fill.id;
+        }
+        return 0;
+    });
+}
+
+uint8_t AUTOMACAO_CALL SetPrice(uint8_t nozzle, double price, int32_t mode) {
+    // A price that cannot be written as a number never reaches a pump.
+    if (!std::isfinite(price) || price < 0)
+        return kErroString;
+    return guarded(kErroResposta, [&]() -> uint8_t {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        const auto answer = s.link.Request(
+            {"PRICE", std::to_string(nozzle), standin::FormatDouble(price), std::to_string(mode)});
+        switch (answer.outcome) {
+        case Link::Outcome::Answer:
+            break;
+        case Link::Outcome::Timeout:
+        case Link::Outcome::Down:
+            return kErroTimeout;
+        case Link::Outcome::Malformed:
+            return kErroResposta;
+        }
+        const auto code =
+            answer.fields.size() == 3 ? standin::ParseUInt64(answer.fields[2]) : std::nullopt;
+        return code && *code <= 255 ? static_cast<uint8_t>(*code) : kErroResposta;
+    });
+}
+
+bool AUTOMACAO_CALL C_SetClock(const char *text) {
+    return guarded(false, [&] {
+        if (!text)
+            return false;
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        const auto answer = s.link.Request({"CLOCK", text});
+        return answer.outcome == Link::Outcome::Answer && answer.fields.size() == 3 &&
+               answer.fields[2] == "1";
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,109 @@
+#include "sim/Concentrator.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace standin {
+
+std::string JournalText(const std::string &text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F || c == '%') {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+Concentrator::Concentrator(Options options, std::uint64_t firstId)
+    : options_(std::move(options))
+    , nextId_(firstId == 0 ? 1 : firstId) {}
+
+void Concentrator::Add(WireFill fill) {
+    fill.id = nextId_++;
+    queue_.push_back(std::move(fill));
+}
+
+bool Concentrator::Counted(const Fields &request) {
+    const std::string &c = request.front();
+    return c == "FILL" || c == "PRICE" || c == "CLOCK";
+}
+
+void Concentrator::acknowledge(const std::string &ack) {
+    const auto id = ParseUInt64(ack);
+    if (!id || *id == 0)
+        return;
+    std::erase_if(queue_, [&](const WireFill &f) { return f.id == *id; });
+}
+
+void Concentrator::journal(const std::string &line) const {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (options_.journalPath.empty())
+        return;
+    if (std::FILE *f = std::fopen(options_.journalPath.c_str(), "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+std::string Concentrator::Handle(const Fields &request) {
+    const std::string &command = request.front();
+    const std::string seq = request.size() > 1 ? request[1] : "0";
+    const auto error = [&](const char *reason) { return EncodeFrame({"ERR", seq, reason}); };
+
+    if (command == "HELLO")
+        return EncodeFrame({"HELLO", seq, "TWA1"});
+    if (command == "BYE") {
+        if (request.size() == 3)
+            acknowledge(request[2]);
+        return {};
+    }
+    if (command == "FILL") {
+        if (request.size() != 3)
+            return error("FILL takes an acknowledgement");
+        acknowledge(request[2]);
+        if (queue_.empty())
+            return EncodeFrame({"FILL", seq, "0"});
+        Fields answer{"FILL", seq};
+        const Fields fill = FillFields(queue_.front());
+        answer.insert(answer.end(), fill.begin(), fill.end());
+        return EncodeFrame(answer);
+    }
+    if (command == "PRICE") {
+        if (request.size() != 5)
+            return error("PRICE takes nozzle, price and mode");
+        const auto nozzle = ParseUInt64(request[2]);
+        const auto price = ParseDouble(request[3]);
+        const std::int64_t mode = ParseInt64(request[4]).value_or(INT64_MIN);
+        if (!nozzle || *nozzle > 255 || !price || mode < std::numeric_limits<std::int32_t>::min() ||
+            mode > std::numeric_limits<std::int32_t>::max())
+            return error("PRICE takes nozzle, price and mode");
+        unsigned result = 1;
+        if (mode != 3)
+            result = 3; // the only mode this concentrator knows sets the nozzle's price
+        else if (const auto it = options_.priceResults.find(unsigned(*nozzle));
+                 it != options_.priceResults.end())
+            result = it->second;
+        journal("SetPrice nozzle=" + std::to_string(*nozzle) + " price=" + FormatDouble(*price) +
+                " mode=" + std::to_string(mode) + " result=" + std::to_string(result));
+        return EncodeFrame({"PRICE", seq, std::to_string(result)});
+    }
+    if (command == "CLOCK") {
+        if (request.size() != 3)
+            return error("CLOCK takes one text");
+        const bool ok = options_.clockResult;
+        journal("C_SetClock text=" + JournalText(request[2]) + " result=" + (ok ? "1" : "0"));
+        return EncodeFrame({"CLOCK", seq, ok ? "1" : "0"});
+    }
+    return error("unknown command");
+}
+
+} // namespace standin

@@ -1,0 +1,131 @@
+#include "sim/Scenario.h"
+
+#include <fstream>
+#include <limits>
+
+namespace standin {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+std::optional<std::int64_t> ParseFixed4(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const auto dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction =
+        dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    if (whole.empty() || fraction.size() > 4 || (dot != std::string_view::npos && fraction.empty()))
+        return std::nullopt;
+    std::string digits(whole);
+    digits += fraction;
+    digits.append(4 - fraction.size(), '0');
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        if (value > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10)
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::optional<WireFill> ParseScenarioLine(std::string_view line, std::string &error) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto bar = line.find('|', start);
+        parts.push_back(line.substr(start, bar == std::string_view::npos ? bar : bar - start));
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    if (parts.size() != 9) {
+        error = "expected 9 fields separated by |, found " + std::to_string(parts.size());
+        return std::nullopt;
+    }
+    WireFill fill;
+    struct Text {
+        const char *name;
+        std::string_view source;
+        std::string &target;
+    };
+    for (const Text &t :
+         {Text{"nozzle", parts[0], fill.nozzle}, Text{"date", parts[4], fill.date},
+          Text{"time", parts[5], fill.time}, Text{"raw text", parts[6], fill.raw}}) {
+        auto value = Unescape(t.source);
+        if (!value) {
+            error = std::string("bad escape in ") + t.name;
+            return std::nullopt;
+        }
+        t.target = std::move(*value);
+    }
+    const auto amount = ParseFixed4(trim(parts[1]));
+    const auto volume = ParseDouble(trim(parts[2]));
+    const auto unitPrice = ParseFixed4(trim(parts[3]));
+    const auto pulses = ParseInt64(trim(parts[7]));
+    const auto totaliser = ParseDouble(trim(parts[8]));
+    if (!amount || !unitPrice) {
+        error = "amount and unit price must be decimals with at most 4 decimals";
+        return std::nullopt;
+    }
+    if (!volume || !totaliser) {
+        error = "volume and totaliser must be numbers";
+        return std::nullopt;
+    }
+    if (!pulses || *pulses < std::numeric_limits<std::int32_t>::min() ||
+        *pulses > std::numeric_limits<std::int32_t>::max()) {
+        error = "pulses must be a 32-bit whole number";
+        return std::nullopt;
+    }
+    fill.amount = *amount;
+    fill.volume = *volume;
+    fill.unitPrice = *unitPrice;
+    fill.pulses = static_cast<std::int32_t>(*pulses);
+    fill.totaliser = *totaliser;
+    fill.id = 1; // checked for the texts only; the concentrator numbers it
+    error = RecordProblem(fill);
+    fill.id = 0;
+    if (!error.empty())
+        return std::nullopt;
+    return fill;
+}
+
+bool LoadScenario(const std::string &path, std::vector<WireFill> &out, std::string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::string_view content = trim(line);
+        if (content.empty() || content.front() == '#')
+            continue;
+        std::string reason;
+        auto fill = ParseScenarioLine(line, reason);
+        if (!fill) {
+            error = path + ":" + std::to_string(number) + ": " + reason;
+            return false;
+        }
+        out.push_back(std::move(*fill));
+    }
+    return true;
+}
+
+} // namespace standin
