@@ -1,0 +1,35 @@
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/IniFile.h"
+#include "app/InstanceGuard.h"
+#include "app/MainWindow.h"
+#include "automation/LoadedModule.h"
+#include "prices/Dialogs.h"
+
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    if (auto answer = tw::CommandLineAnswer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
+    tw::Application app(argc, argv);
+    tw::InstanceGuard guard;
+    if (!guard.Acquire()) {
+        tw::Dialogs::Message(QStringLiteral("Você não pode executar outra cópia do aplicativo"),
+                             QStringLiteral("Information"), tw::Dialogs::Icon::Information);
+        return 0;
+    }
+    tw::ModuleLoad load = tw::LoadedModule::Load(tw::DefaultModulePath());
+    tw::MainWindowDeps deps;
+    deps.module = load.module.get();
+    deps.moduleError = load.error;
+    deps.executablePath = QCoreApplication::applicationFilePath();
+    deps.settingsPath = tw::SettingsPathFor(deps.executablePath);
+    tw::TfrmTankWarden frmTankWarden(deps);
+    if (!frmTankWarden.FormCreate()) {
+        return 0;
+    }
+    frmTankWarden.show();
+    return app.exec();
+}
