@@ -1,6 +1,6 @@
 include(GoogleTest)
 
-# tw_add_test(NAME target SOURCES ... [LIBS ...] [GUI] [DB] [LOCALES loc ...] [LABELS ...]
+# tw_add_test(NAME target SOURCES ... [LIBS ...] [GUI] [DB] [LOCALES loc ...] [LABELS label]
 #             [TIMEOUT s] [SERIAL])
 # Builds a GoogleTest binary and registers its tests with CTest. DB tests require the shared
 # MariaDB fixture. With LOCALES the tests are registered once per locale (prefix "loc.").
@@ -17,7 +17,12 @@ function(tw_add_test)
     target_compile_definitions(${T_NAME} PRIVATE
         TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TW_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
-    set(props LABELS "${T_LABELS}")
+    # gtest_discover_tests flattens list-valued properties, so a test carries one label.
+    set(props)
+    if(T_LABELS)
+        list(GET T_LABELS 0 label)
+        list(APPEND props LABELS ${label})
+    endif()
     if(T_DB)
         list(APPEND props FIXTURES_REQUIRED mariadb)
     endif()

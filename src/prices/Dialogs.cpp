@@ -9,14 +9,12 @@ namespace tw {
 
 namespace {
 
-Dialogs::Responder &responder()
-{
+Dialogs::Responder &responder() {
     static Dialogs::Responder r;
     return r;
 }
 
-QMessageBox::Icon toQt(Dialogs::Icon icon)
-{
+QMessageBox::Icon toQt(Dialogs::Icon icon) {
     switch (icon) {
     case Dialogs::Icon::Information:
         return QMessageBox::Information;
@@ -32,10 +30,11 @@ QMessageBox::Icon toQt(Dialogs::Icon icon)
 
 } // namespace
 
-void Dialogs::SetResponder(Responder r) { responder() = std::move(r); }
+void Dialogs::SetResponder(Responder r) {
+    responder() = std::move(r);
+}
 
-void Dialogs::Message(const QString &text, const QString &title, Icon icon)
-{
+void Dialogs::Message(const QString &text, const QString &title, Icon icon) {
     if (responder()) {
         responder()(Shown{icon, title, text});
         return;
@@ -44,8 +43,7 @@ void Dialogs::Message(const QString &text, const QString &title, Icon icon)
     box.exec();
 }
 
-int Dialogs::Confirmar(const QString &text)
-{
+int Dialogs::Confirmar(const QString &text) {
     const QString title = QStringLiteral("Atenção");
     if (responder()) {
         return responder()(Shown{Icon::Question, title, text}) == Yes ? Yes : No;
@@ -56,16 +54,14 @@ int Dialogs::Confirmar(const QString &text)
     return box.exec() == QMessageBox::Yes ? Yes : No;
 }
 
-QString ErrorReportText(const QString &message)
-{
+QString ErrorReportText(const QString &message) {
     if (!message.isEmpty() && message.back().unicode() <= u'.') {
         return message;
     }
     return message + QLatin1Char('.');
 }
 
-void ShowErrorReport(const std::exception &failure)
-{
+void ShowErrorReport(const std::exception &failure) {
     const auto *known = dynamic_cast<const Failure *>(&failure);
     const QString message = known ? known->message() : QString::fromLocal8Bit(failure.what());
     Dialogs::Message(ErrorReportText(message), kAppTitle, Dialogs::Icon::Error);

@@ -2,8 +2,8 @@
 
 #include "store/Failure.h"
 
-#include <mysql.h>
 #include <errmsg.h>
+#include <mysql.h>
 
 namespace tw {
 
@@ -12,8 +12,7 @@ namespace {
 // Connecting to a host that does not answer must not freeze the program for minutes.
 constexpr unsigned kConnectTimeoutSeconds = 10;
 
-QString trimmedErrorText(const char *text)
-{
+QString trimmedErrorText(const char *text) {
     QString s = QString::fromUtf8(text);
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -28,8 +27,7 @@ QString trimmedErrorText(const char *text)
 
 } // namespace
 
-bool IsConnectionLostError(unsigned errorNumber)
-{
+bool IsConnectionLostError(unsigned errorNumber) {
     switch (errorNumber) {
     case CR_CONNECTION_ERROR:     // 2002
     case CR_CONN_HOST_ERROR:      // 2003
@@ -45,17 +43,17 @@ bool IsConnectionLostError(unsigned errorNumber)
     }
 }
 
-void Connection::Closer::operator()(MYSQL *m) const noexcept { mysql_close(m); }
+void Connection::Closer::operator()(MYSQL *m) const noexcept {
+    mysql_close(m);
+}
 
-EZSQLException Connection::ErrorOf(MYSQL *handle)
-{
+EZSQLException Connection::ErrorOf(MYSQL *handle) {
     const unsigned number = mysql_errno(handle);
     return EZSQLException(QStringLiteral("SQL Error: ") + trimmedErrorText(mysql_error(handle)),
                           number, IsConnectionLostError(number));
 }
 
-void Connection::Connect()
-{
+void Connection::Connect() {
     if (handle_) {
         return;
     }
@@ -77,26 +75,27 @@ void Connection::Connect()
     handle_ = std::move(h);
 }
 
-void Connection::Disconnect() { handle_.reset(); }
+void Connection::Disconnect() {
+    handle_.reset();
+}
 
-bool Connection::Ping() { return handle_ && mysql_ping(handle_.get()) == 0; }
+bool Connection::Ping() {
+    return handle_ && mysql_ping(handle_.get()) == 0;
+}
 
-void Connection::Reconnect()
-{
+void Connection::Reconnect() {
     Disconnect();
     Connect();
 }
 
-MYSQL *Connection::Handle() const
-{
+MYSQL *Connection::Handle() const {
     if (!handle_) {
         throw EZSQLException(QStringLiteral("SQL Error: not connected to the database"), 0, true);
     }
     return handle_.get();
 }
 
-void Connection::Execute(const QByteArray &statement)
-{
+void Connection::Execute(const QByteArray &statement) {
     MYSQL *h = Handle();
     if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size()))) {
         throw ErrorOf(h);
@@ -109,10 +108,11 @@ void Connection::Execute(const QByteArray &statement)
     }
 }
 
-quint64 Connection::AffectedRows() const { return mysql_affected_rows(Handle()); }
+quint64 Connection::AffectedRows() const {
+    return mysql_affected_rows(Handle());
+}
 
-QByteArray Connection::Escape(const QByteArray &text) const
-{
+QByteArray Connection::Escape(const QByteArray &text) const {
     QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
     const unsigned long n = mysql_real_escape_string(Handle(), out.data(), text.constData(),
                                                      static_cast<unsigned long>(text.size()));
@@ -123,6 +123,8 @@ QByteArray Connection::Escape(const QByteArray &text) const
     return out;
 }
 
-unsigned long Connection::ThreadId() const { return mysql_thread_id(Handle()); }
+unsigned long Connection::ThreadId() const {
+    return mysql_thread_id(Handle());
+}
 
 } // namespace tw

@@ -23,7 +23,8 @@ struct ConnectionSettings {
 class Connection {
 public:
     Connection() = default;
-    explicit Connection(ConnectionSettings settings) : settings_(std::move(settings)) {}
+    explicit Connection(ConnectionSettings settings)
+        : settings_(std::move(settings)) {}
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
     Connection(Connection &&) noexcept = default;

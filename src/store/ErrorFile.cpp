@@ -9,11 +9,12 @@ namespace tw {
 
 namespace {
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n % 100, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int n) {
+    return QStringLiteral("%1").arg(n % 100, 2, 10, QLatin1Char('0'));
+}
 
 // "dd/mm/yy hh:nn:ss" with the regional separators.
-QString stamp(const QDateTime &now)
-{
+QString stamp(const QDateTime &now) {
     const Regional r = Regional::System();
     const QDate d = now.date();
     const QTime t = now.time();
@@ -24,13 +25,11 @@ QString stamp(const QDateTime &now)
 
 } // namespace
 
-void GravarArquivo(const QString &texto)
-{
+void GravarArquivo(const QString &texto) {
     GravarArquivo(texto, QDateTime::currentDateTime(), QString::fromLatin1(kErrorFileName));
 }
 
-void GravarArquivo(const QString &texto, const QDateTime &now, const QString &path)
-{
+void GravarArquivo(const QString &texto, const QDateTime &now, const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         throw EInOutError(

@@ -12,9 +12,7 @@ public:
     Failure(const char *kind, const QString &message)
         : std::runtime_error(message.toStdString())
         , kind_(kind)
-        , message_(message)
-    {
-    }
+        , message_(message) {}
     const char *kind() const noexcept { return kind_; }
     const QString &message() const noexcept { return message_; }
 
@@ -30,9 +28,7 @@ public:
                             bool connectionLost = false)
         : Failure("EZSQLException", message)
         , errorNumber_(errorNumber)
-        , connectionLost_(connectionLost)
-    {
-    }
+        , connectionLost_(connectionLost) {}
     unsigned errorNumber() const noexcept { return errorNumber_; }
     // True when the failure means the server can no longer be reached on this connection.
     bool connectionLost() const noexcept { return connectionLost_; }
@@ -45,16 +41,17 @@ private:
 // A result lacks a column, or a value cannot be read as asked.
 class EDatabaseError : public Failure {
 public:
-    explicit EDatabaseError(const QString &message) : Failure("EDatabaseError", message) {}
+    explicit EDatabaseError(const QString &message)
+        : Failure("EDatabaseError", message) {}
 };
 
 // A text that is not a whole number where one is required.
 class EConvertError : public Failure {
 public:
-    explicit EConvertError(const QString &message) : Failure("EConvertError", message) {}
+    explicit EConvertError(const QString &message)
+        : Failure("EConvertError", message) {}
     // "'%s' is not a valid integer value"
-    static EConvertError notAnInteger(const QString &text)
-    {
+    static EConvertError notAnInteger(const QString &text) {
         return EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     }
 };
@@ -62,19 +59,22 @@ public:
 // A floating-point value that cannot be represented where it is needed (NaN, out of range).
 class EInvalidOp : public Failure {
 public:
-    EInvalidOp() : Failure("EInvalidOp", QStringLiteral("Invalid floating point operation")) {}
+    EInvalidOp()
+        : Failure("EInvalidOp", QStringLiteral("Invalid floating point operation")) {}
 };
 
 // The error file (or another file) could not be opened or written.
 class EInOutError : public Failure {
 public:
-    explicit EInOutError(const QString &message) : Failure("EInOutError", message) {}
+    explicit EInOutError(const QString &message)
+        : Failure("EInOutError", message) {}
 };
 
 // A value outside the range it must fit (a counter at its largest value).
 class ERangeError : public Failure {
 public:
-    explicit ERangeError(const QString &message) : Failure("ERangeError", message) {}
+    explicit ERangeError(const QString &message)
+        : Failure("ERangeError", message) {}
 };
 
 } // namespace tw

@@ -10,8 +10,7 @@ namespace {
 
 // Decimal text ("-12.3456", "1.5e-05") to value × 10000, exactly; digits beyond the fourth
 // decimal round half away from zero.
-std::optional<qint64> decimalToFixed(const QByteArray &text)
-{
+std::optional<qint64> decimalToFixed(const QByteArray &text) {
     const QByteArray s = text.trimmed();
     qsizetype i = 0;
     bool negative = false;
@@ -86,10 +85,11 @@ std::optional<qint64> decimalToFixed(const QByteArray &text)
 
 } // namespace
 
-QDateTime Field::ZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+QDateTime Field::ZeroDateTime() {
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
 
-qint32 Field::AsInteger() const
-{
+qint32 Field::AsInteger() const {
     if (!value_) {
         return 0;
     }
@@ -111,10 +111,11 @@ qint32 Field::AsInteger() const
     return static_cast<qint32>(v);
 }
 
-QString Field::AsString() const { return value_ ? QString::fromUtf8(*value_) : QString(); }
+QString Field::AsString() const {
+    return value_ ? QString::fromUtf8(*value_) : QString();
+}
 
-QDateTime Field::AsDateTime() const
-{
+QDateTime Field::AsDateTime() const {
     if (!value_) {
         return ZeroDateTime();
     }
@@ -141,8 +142,7 @@ QDateTime Field::AsDateTime() const
     throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(s));
 }
 
-qint64 Field::AsCurrency() const
-{
+qint64 Field::AsCurrency() const {
     if (!value_) {
         return 0;
     }

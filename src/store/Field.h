@@ -14,9 +14,7 @@ public:
     Field(QString name, int type, std::optional<QByteArray> value)
         : name_(std::move(name))
         , type_(type)
-        , value_(std::move(value))
-    {
-    }
+        , value_(std::move(value)) {}
     const QString &Name() const { return name_; }
     bool IsNull() const { return !value_.has_value(); }
     qint32 AsInteger() const;

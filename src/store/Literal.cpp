@@ -4,22 +4,19 @@ namespace tw {
 
 namespace {
 
-bool isNameChar(QChar c)
-{
+bool isNameChar(QChar c) {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
 }
 
-bool isQuote(QChar c)
-{
+bool isQuote(QChar c) {
     return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
 }
 
 } // namespace
 
-std::vector<Marker> FindMarkers(const QString &text)
-{
+std::vector<Marker> FindMarkers(const QString &text) {
     std::vector<Marker> markers;
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -54,8 +51,7 @@ std::vector<Marker> FindMarkers(const QString &text)
 }
 
 QByteArray SubstituteMarkers(const QString &text,
-                             const std::function<QByteArray(const QString &name)> &literalFor)
-{
+                             const std::function<QByteArray(const QString &name)> &literalFor) {
     QByteArray out;
     out.reserve(text.size() + 64);
     qsizetype from = 0;
@@ -69,8 +65,7 @@ QByteArray SubstituteMarkers(const QString &text,
 }
 
 QByteArray TextLiteral(const QString &value,
-                       const std::function<QByteArray(const QByteArray &)> &escape)
-{
+                       const std::function<QByteArray(const QByteArray &)> &escape) {
     return '\'' + escape(value.toUtf8()) + '\'';
 }
 

@@ -9,46 +9,43 @@ namespace tw {
 
 namespace {
 
-QString paramKey(const QString &name) { return name.toLower(); }
+QString paramKey(const QString &name) {
+    return name.toLower();
+}
 
-QByteArray quotedName(const QString &name)
-{
+QByteArray quotedName(const QString &name) {
     return '`' + name.toUtf8().replace('`', "``") + '`';
 }
 
 } // namespace
 
-void Param::SetAsInteger(qint32 value)
-{
+void Param::SetAsInteger(qint32 value) {
     kind_ = Kind::Integer;
     integer_ = value;
 }
 
-void Param::SetAsString(const QString &value)
-{
+void Param::SetAsString(const QString &value) {
     kind_ = Kind::String;
     string_ = value;
 }
 
-void Param::SetAsDate(const QDate &value)
-{
+void Param::SetAsDate(const QDate &value) {
     kind_ = Kind::Date;
     date_ = value;
 }
 
-Query::Query(Connection &connection) : connection_(connection) {}
+Query::Query(Connection &connection)
+    : connection_(connection) {}
 
 Query::~Query() = default;
 
-void Query::Clear()
-{
+void Query::Clear() {
     Close();
     sql_.clear();
     params_.clear();
 }
 
-QString Query::Text() const
-{
+QString Query::Text() const {
     QString text;
     for (const QString &line : sql_) {
         text += line;
@@ -57,8 +54,7 @@ QString Query::Text() const
     return text;
 }
 
-Param &Query::ParamByName(const QString &name)
-{
+Param &Query::ParamByName(const QString &name) {
     const QString key = paramKey(name);
     if (params_.find(key) == params_.end()) {
         bool present = false;
@@ -72,8 +68,7 @@ Param &Query::ParamByName(const QString &name)
     return params_[key];
 }
 
-QByteArray Query::Statement() const
-{
+QByteArray Query::Statement() const {
     return SubstituteMarkers(Text(), [this](const QString &name) -> QByteArray {
         auto it = params_.find(paramKey(name));
         if (it == params_.end()) {
@@ -98,14 +93,12 @@ QByteArray Query::Statement() const
     });
 }
 
-void Query::ExecSQL()
-{
+void Query::ExecSQL() {
     Close();
     connection_.Execute(Statement());
 }
 
-void Query::Open()
-{
+void Query::Open() {
     Close();
     const QByteArray statement = Statement();
     MYSQL *h = connection_.Handle();
@@ -149,8 +142,7 @@ void Query::Open()
     active_ = true;
 }
 
-void Query::Close()
-{
+void Query::Close() {
     active_ = false;
     inserting_ = false;
     pending_.clear();
@@ -159,21 +151,25 @@ void Query::Close()
     row_ = 0;
 }
 
-int Query::RecordCount() const { return active_ ? static_cast<int>(rows_.size()) : 0; }
+int Query::RecordCount() const {
+    return active_ ? static_cast<int>(rows_.size()) : 0;
+}
 
-void Query::First() { row_ = 0; }
+void Query::First() {
+    row_ = 0;
+}
 
-void Query::Next()
-{
+void Query::Next() {
     if (!Eof()) {
         ++row_;
     }
 }
 
-bool Query::Eof() const { return !active_ || row_ >= static_cast<int>(rows_.size()); }
+bool Query::Eof() const {
+    return !active_ || row_ >= static_cast<int>(rows_.size());
+}
 
-int Query::columnIndex(const QString &name) const
-{
+int Query::columnIndex(const QString &name) const {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
             return static_cast<int>(i);
@@ -182,8 +178,7 @@ int Query::columnIndex(const QString &name) const
     return -1;
 }
 
-Field Query::FieldByName(const QString &name) const
-{
+Field Query::FieldByName(const QString &name) const {
     const int i = columnIndex(name);
     if (i < 0) {
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
@@ -194,8 +189,7 @@ Field Query::FieldByName(const QString &name) const
     return Field(columns_[i].name, columns_[i].type, rows_[row_][i]);
 }
 
-void Query::Insert()
-{
+void Query::Insert() {
     if (!active_) {
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
     }
@@ -203,8 +197,7 @@ void Query::Insert()
     pending_.clear();
 }
 
-void Query::SetFieldAsInteger(const QString &name, qint32 value)
-{
+void Query::SetFieldAsInteger(const QString &name, qint32 value) {
     if (!inserting_) {
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     }
@@ -215,8 +208,7 @@ void Query::SetFieldAsInteger(const QString &name, qint32 value)
     pending_[i] = QString::number(value);
 }
 
-void Query::Post()
-{
+void Query::Post() {
     if (!inserting_) {
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     }

@@ -5,8 +5,7 @@ namespace tw {
 namespace {
 
 // The first character of a format that is neither a field letter nor a blank.
-QChar separatorIn(const QString &format, QChar fallback)
-{
+QChar separatorIn(const QString &format, QChar fallback) {
     bool inField = false;
     for (const QChar c : format) {
         if (c.isLetter()) {
@@ -18,8 +17,7 @@ QChar separatorIn(const QString &format, QChar fallback)
     return fallback;
 }
 
-QString orderIn(const QString &format)
-{
+QString orderIn(const QString &format) {
     QString order;
     for (const QChar c : format) {
         QChar part;
@@ -39,8 +37,7 @@ QString orderIn(const QString &format)
 
 } // namespace
 
-Regional Regional::FromLocale(const QLocale &locale)
-{
+Regional Regional::FromLocale(const QLocale &locale) {
     Regional r;
     const QString point = locale.decimalPoint();
     r.decimalSeparator = point.isEmpty() ? QLatin1Char('.') : point.at(0);
@@ -51,6 +48,8 @@ Regional Regional::FromLocale(const QLocale &locale)
     return r;
 }
 
-Regional Regional::System() { return FromLocale(QLocale::system()); }
+Regional Regional::System() {
+    return FromLocale(QLocale::system());
+}
 
 } // namespace tw
