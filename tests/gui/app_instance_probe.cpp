@@ -1,0 +1,19 @@
+// Takes the single-instance lock at the path given, says whether it got it, and keeps it
+// until its standard input closes.
+#include "app/InstanceGuard.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        return 2;
+    }
+    tw::InstanceGuard guard(QString::fromLocal8Bit(argv[1]));
+    std::puts(guard.Acquire() ? "acquired" : "refused");
+    std::fflush(stdout);
+    for (std::string line; std::getline(std::cin, line);) {
+    }
+    return 0;
+}

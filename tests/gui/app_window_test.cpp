@@ -1,0 +1,309 @@
+#include "FakeModule.h"
+#include "QtPrinters.h"
+#include "TestDb.h"
+#include "app/MainWindow.h"
+#include "prices/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// The main window against a real database and an in-process module. Message boxes are
+// answered by the test; the error file lands in a folder of the test's own.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        tw::Dialogs::SetResponder([this](const tw::Dialogs::Shown &box) {
+            shown.push_back(box);
+            return answer;
+        });
+        db.Exec("INSERT INTO cad_bomba (bomba, origem, equivalente, idt_produto, ativa) VALUES "
+                "(3, 1, '01', 1, 'S');"
+                "INSERT INTO caixa (origem, data, turno) VALUES (1, '2026-12-11', 1)");
+    }
+
+    void TearDown() override {
+        tw::Dialogs::SetResponder(nullptr);
+        QDir::setCurrent(previousDir);
+    }
+
+    // Settings for this test's database; `bombas` replaces the [Bombas] section.
+    void WriteSettings(const QString &bombas = QStringLiteral("Empresa=1\nAuxiliar=2\n"
+                                                              "Socket=10.1.2.3:7000\n"),
+                       bool withDatabase = true) {
+        const tw::ConnectionSettings s = db.Settings();
+        QString text = QStringLiteral("[Bombas]\n") + bombas + QStringLiteral("[Mysql]\nHost=") +
+                       s.host + QStringLiteral("\nPort=") + QString::number(s.port) +
+                       QStringLiteral("\nUser=") + s.user + QStringLiteral("\nPassword=") +
+                       s.password + QLatin1Char('\n');
+        if (withDatabase) {
+            text += QStringLiteral("Database=") + s.database + QLatin1Char('\n');
+        }
+        QFile f(work.filePath(QStringLiteral("tankwarden.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+
+    tw::TfrmTankWarden &Window(tw::Module *withModule) {
+        tw::MainWindowDeps deps;
+        deps.module = withModule;
+        deps.moduleError = QStringLiteral("libautomacao.so: cannot open shared object file");
+        deps.settingsPath = work.filePath(QStringLiteral("tankwarden.ini"));
+        deps.executablePath = QCoreApplication::applicationFilePath();
+        window = std::make_unique<tw::TfrmTankWarden>(deps);
+        return *window;
+    }
+    tw::TfrmTankWarden &Window() { return Window(&module); }
+
+    static tw::TFillReading Fill(const QString &code) {
+        tw::TFillReading f;
+        f.codigo_bico = code;
+        f.valor_total = 100000;
+        f.quantidade = 2;
+        f.valor_unitario = 50000;
+        f.hora = QStringLiteral("09:30");
+        f.texto_bruto = QStringLiteral("raw ") + code;
+        return f;
+    }
+
+    QString ErrorFileText() const {
+        QFile f(work.filePath(QStringLiteral("bomba.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+
+    QTemporaryDir work;
+    QString previousDir;
+    twtest::TestDb db;
+    tw::FakeModule module;
+    std::vector<tw::Dialogs::Shown> shown;
+    int answer = tw::Dialogs::Ok;
+    std::unique_ptr<tw::TfrmTankWarden> window;
+};
+
+TEST_F(MainWindowTest, StartUpLinksConnectsMapsAndRunsTheFirstCycle) {
+    WriteSettings();
+    module.queueFill(Fill(QStringLiteral("01")));
+    tw::TfrmTankWarden &w = Window();
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Erros: 0"));
+    EXPECT_FALSE(w.Timer1->isActive()) << "the timer is off until the first cycle";
+
+    ASSERT_TRUE(w.FormCreate());
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("TankWarden by Quorix versão : 1.0.0.0"));
+    EXPECT_EQ(w.nid->toolTip(), QStringLiteral("Quorix"));
+    EXPECT_EQ(w.posto_real, 1);
+    EXPECT_EQ(w.posto_aux, 2);
+    EXPECT_EQ(w.bombas, (std::vector<qint32>{0, 0, 0, 1}));
+    EXPECT_EQ(module.calls().mid(0, 2),
+              (QStringList{QStringLiteral("InicializaSocket(10.1.2.3:7000)"),
+                           QStringLiteral("LeAbastecimento")}));
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 500);
+    EXPECT_EQ(db.Scalar("SELECT CONCAT(id, '/', origem, '/', bico) FROM bicos"), "1/1/3");
+    EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Origem1: 1")));
+}
+
+TEST_F(MainWindowTest, ALinkThatDoesNotOpenEndsTheProgramBeforeAnyPoll) {
+    WriteSettings();
+    module.setLinkResult(false);
+    EXPECT_FALSE(Window().FormCreate());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Modulo de automação não encontrado!"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Pistalon"));
+    EXPECT_EQ(module.count(QStringLiteral("LeAbastecimento")), 0);
+    EXPECT_FALSE(window->Timer1->isActive());
+
+    // a module that could not be loaded at all is told the same way
+    shown.clear();
+    EXPECT_FALSE(Window(nullptr).FormCreate());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Modulo de automação não encontrado!"));
+}
+
+TEST_F(MainWindowTest, ADatabaseOutOfReachEndsTheProgram) {
+    WriteSettings();
+    QFile f(work.filePath(QStringLiteral("tankwarden.ini")));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("[mysql]\n");
+    f.close();
+    // a wrong password, written before the real one so that it wins
+    QFile ini(work.filePath(QStringLiteral("tankwarden.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(ini.readAll());
+    ini.close();
+    text.replace(QStringLiteral("[Mysql]\n"), QStringLiteral("[Mysql]\nPassword=wrong\n"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
+    ini.close();
+
+    module.queueFill(Fill(QStringLiteral("01")));
+    EXPECT_FALSE(Window().FormCreate());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Aplicativo sem acesso ao MySQL!"));
+    EXPECT_EQ(module.pendingFills(), 1u) << "no fill taken";
+    EXPECT_TRUE(window->bombas.empty());
+}
+
+TEST_F(MainWindowTest, ABadSerialNumberStopsStartUpButKeepsTheMenu) {
+    WriteSettings(QStringLiteral("ViaSerial=S\nSerial=COM1\n"));
+    module.queueFill(Fill(QStringLiteral("01")));
+    tw::TfrmTankWarden &w = Window();
+    EXPECT_TRUE(w.FormCreate()) << "the program stays up";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, tw::Dialogs::Icon::Error);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Pistalon"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("'COM1' is not a valid integer value."));
+    EXPECT_TRUE(module.calls().isEmpty()) << "no link attempted, no poll";
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_TRUE(ErrorFileText().isEmpty()) << "start-up failures are not filed";
+
+    // "Sair" still closes the serial link it never opened
+    answer = tw::Dialogs::Yes;
+    w.Sair1Click();
+    EXPECT_EQ(module.calls(), QStringList{QStringLiteral("FechaSerial")});
+}
+
+TEST_F(MainWindowTest, SerialLinkOnlyForUpperCaseS) {
+    WriteSettings(QStringLiteral("ViaSerial=S\nSerial=0x2\n"));
+    ASSERT_TRUE(Window().FormCreate());
+    EXPECT_EQ(module.calls().value(0), QStringLiteral("InicializaSerial(2)"));
+
+    tw::FakeModule other;
+    WriteSettings(QStringLiteral("ViaSerial=s\nSocket=\n"));
+    ASSERT_TRUE(Window(&other).FormCreate());
+    EXPECT_EQ(other.calls().value(0), QStringLiteral("InicializaSocket()"));
+}
+
+TEST_F(MainWindowTest, APumpMapFailureStopsStartUpWithTheReport) {
+    WriteSettings(QStringLiteral("Empresa=1\n"), /*withDatabase=*/false);
+    tw::TfrmTankWarden &w = Window();
+    EXPECT_TRUE(w.FormCreate());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("SQL Error: No database selected."));
+    EXPECT_EQ(module.count(QStringLiteral("LeAbastecimento")), 0);
+    EXPECT_FALSE(w.Timer1->isActive());
+}
+
+TEST_F(MainWindowTest, ClockCommandAddsOneLineAndNothingElse) {
+    WriteSettings();
+    tw::TfrmTankWarden &w = Window();
+    ASSERT_TRUE(w.FormCreate());
+    w.Memo1->clear();
+    w.Acertarhorario1Click();
+    module.setClockResult(false);
+    w.Acertarhorario1Click();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Sucesso\nFalha!"));
+    EXPECT_EQ(module.clockCalls(), (std::vector<QByteArray>{"AUTO", "AUTO"}));
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Erros: 0"));
+    EXPECT_TRUE(ErrorFileText().isEmpty());
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(MainWindowTest, SairAskedAndAnsweredNoChangesNothing) {
+    WriteSettings();
+    tw::TfrmTankWarden &w = Window();
+    ASSERT_TRUE(w.FormCreate());
+    answer = tw::Dialogs::No;
+    w.Sair1Click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Atenção"));
+    EXPECT_EQ(shown[0].text,
+              QStringLiteral("Você quer realmente sair do modulo de leitura de bombas?"));
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_TRUE(w.ZConnection1.Connected());
+    EXPECT_EQ(module.count(QStringLiteral("FechaSocket")), 0);
+
+    answer = tw::Dialogs::Yes;
+    w.Sair1Click();
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_FALSE(w.ZConnection1.Connected());
+    EXPECT_EQ(module.calls().last(), QStringLiteral("FechaSocket"));
+    EXPECT_FALSE(w.nid->isVisible());
+}
+
+// Closes the price window shortly after it opens, noting whether polling was paused.
+void CloseModalSoon(tw::TfrmTankWarden &w, bool *timerWasActive) {
+    auto *poll = new QTimer(&w);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, &w, [poll, &w, timerWasActive] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            *timerWasActive = w.Timer1->isActive();
+            modal->close();
+        }
+    });
+    poll->start();
+}
+
+TEST_F(MainWindowTest, PricesCommandPausesPollingAndAlwaysRearmsIt) {
+    WriteSettings();
+    tw::TfrmTankWarden &w = Window();
+    ASSERT_TRUE(w.FormCreate());
+    bool activeInside = true;
+    CloseModalSoon(w, &activeInside);
+    w.Alterapreos1Click();
+    EXPECT_FALSE(activeInside);
+    EXPECT_TRUE(w.Timer1->isActive());
+
+    // after a start-up that stopped early, the command starts polling
+    WriteSettings(QStringLiteral("ViaSerial=S\nSerial=COM1\n"));
+    tw::TfrmTankWarden &stopped = Window();
+    ASSERT_TRUE(stopped.FormCreate());
+    ASSERT_FALSE(stopped.Timer1->isActive());
+    CloseModalSoon(stopped, &activeInside);
+    stopped.Alterapreos1Click();
+    EXPECT_TRUE(stopped.Timer1->isActive());
+}
+
+TEST_F(MainWindowTest, ClosingHidesOrMinimisesAndMostrarShows) {
+    WriteSettings();
+    tw::TfrmTankWarden &w = Window();
+    ASSERT_TRUE(w.FormCreate());
+    w.show();
+    w.close();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(w.nid->isVisible());
+    } else {
+        EXPECT_TRUE(w.isMinimized()) << "with no tray the window must stay reachable";
+    }
+    EXPECT_TRUE(w.Timer1->isActive()) << "hiding changes nothing else";
+    w.Mostrar1Click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_FALSE(w.nid->isVisible());
+}
+
+TEST_F(MainWindowTest, PollingGoesOnWhenTheErrorFileCannotBeWritten) {
+    WriteSettings();
+    ASSERT_TRUE(QDir(work.path()).mkdir(QStringLiteral("bomba.txt"))) << "a folder in its place";
+    module.queueFill(Fill(QStringLiteral("ZZ")));
+    tw::TfrmTankWarden &w = Window();
+    ASSERT_TRUE(w.FormCreate());
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Erros : 1"));
+    EXPECT_TRUE(w.Timer1->isActive());
+    module.queueFill(Fill(QStringLiteral("01")));
+    w.Timer1Timer();
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM bicos"), "1");
+}
+
+TEST_F(MainWindowTest, LongRunsKeepABoundedLogViewUnlessItIsCleared) {
+    WriteSettings(QStringLiteral("Empresa=1\nLimparMemo=N\n"));
+    tw::TfrmTankWarden &w = Window();
+    ASSERT_TRUE(w.FormCreate());
+    EXPECT_EQ(w.Memo1->maximumBlockCount(), tw::kMaxLogLines);
+}
+
+} // namespace
