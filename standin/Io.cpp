@@ -118,7 +118,8 @@ bool ConfigureSerial(int fd) {
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
-    t.c_cc[VMIN] = 0;
+    // VMIN 0 would make an empty non-blocking read return 0, which reads as a hang-up.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     ::cfsetispeed(&t, B19200);
     ::cfsetospeed(&t, B19200);

@@ -32,7 +32,7 @@ WireFill Generator::Next(std::time_t now) {
     Nozzle &n =
         nozzles_[std::uniform_int_distribution<std::size_t>(0, nozzles_.size() - 1)(random_)];
     const std::int64_t ml = std::uniform_int_distribution<std::int64_t>(3000, 60000)(random_);
-    const std::int64_t cents = std::llround(double(ml) * double(n.unitPrice) / 1e7);
+    const std::int64_t cents = std::llround(double(ml) * double(n.unitPrice) / 1e5);
     n.totaliserMl += ml;
 
     WireFill fill;

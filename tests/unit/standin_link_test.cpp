@@ -1,0 +1,424 @@
+// libautomacao.so against concentrator-sim over a real TCP socket and a real pseudo-terminal
+// pair: fills in order and none lost, prices and clock settings as sent, result codes as
+// configured, and a link that survives whatever the concentrator sends.
+#include "automation/FillReading.h"
+#include "automation/LoadedModule.h"
+#include "automation/ResultCode.h"
+#include "standin_Processes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QThread>
+
+#include <bit>
+#include <cmath>
+#include <map>
+
+namespace {
+
+using standin_test::PtyPair;
+using standin_test::Sim;
+using standin_test::WriteScenario;
+
+tw::Module &module() {
+    static tw::ModuleLoad load =
+        tw::LoadedModule::Load(QStringLiteral(TW_BINARY_DIR "/libautomacao.so"));
+    if (!load.module)
+        throw std::runtime_error(load.error.toStdString());
+    return *load.module;
+}
+
+const QString kFillA =
+    QStringLiteral("01|45.67|8.123|5.622|12/03/2024|14:05|01 raw line A|812|1234.5");
+const QString kFillB = QStringLiteral("02|-1.5|-0.25|0.0001||9|B|-3|-7.5");
+const QString kFillC = QStringLiteral("0A|100|nan|6|31/12/1999|23:59|%1|2147483647|inf")
+                           .arg(QString(58, QLatin1Char('c')));
+
+class standin_Link : public testing::Test {
+protected:
+    void SetUp() override { qputenv("AUTOMACAO_TIMEOUT_MS", "300"); }
+    void TearDown() override {
+        module().FechaSocket();
+        module().FechaSerial();
+        qunsetenv("AUTOMACAO_SERIAL_DEVICE");
+    }
+    QTemporaryDir dir;
+};
+
+// Reads until `fills` fills have come or `calls` calls were made; "00" answers counted apart.
+struct Collected {
+    std::vector<tw::TFillReading> fills;
+    std::vector<tw::FillBuffer> records;
+    int noFill = 0;
+};
+Collected collect(int fills, int calls) {
+    Collected c;
+    for (int i = 0; i < calls && int(c.fills.size()) < fills; ++i) {
+        tw::FillBuffer b{};
+        module().LeAbastecimento(b.data());
+        const tw::TFillReading f = tw::DecodeFillReading(b);
+        if (tw::IsNoFill(f)) {
+            ++c.noFill;
+            // "00" is the whole record: nothing else is left in it
+            EXPECT_TRUE(
+                std::all_of(b.begin() + 44, b.end(), [](unsigned char x) { return x == 0; }));
+        } else {
+            c.fills.push_back(f);
+            c.records.push_back(b);
+        }
+    }
+    return c;
+}
+
+QStringList nozzles(const Collected &c) {
+    QStringList codes;
+    for (const auto &f : c.fills)
+        codes << f.codigo_bico;
+    return codes;
+}
+
+void expectFillsABC(const Collected &c) {
+    ASSERT_EQ(nozzles(c), (QStringList{"01", "02", "0A"}));
+    const auto &a = c.fills[0];
+    EXPECT_EQ(a.valor_total, 456700);
+    EXPECT_EQ(a.quantidade, 8.123);
+    EXPECT_EQ(a.valor_unitario, 56220);
+    EXPECT_EQ(a.data, QStringLiteral("12/03/2024"));
+    EXPECT_EQ(a.hora, QStringLiteral("14:05"));
+    EXPECT_EQ(a.texto_bruto, QStringLiteral("01 raw line A"));
+    EXPECT_EQ(a.pulsos, 812);
+    EXPECT_EQ(a.encerrante, 1234.5);
+    const auto &b = c.fills[1];
+    EXPECT_EQ(b.valor_total, -15000);
+    EXPECT_EQ(b.quantidade, -0.25);
+    EXPECT_EQ(b.valor_unitario, 1);
+    EXPECT_EQ(b.data, QString());
+    EXPECT_EQ(b.hora, QStringLiteral("9"));
+    EXPECT_EQ(b.pulsos, -3);
+    EXPECT_EQ(b.encerrante, -7.5);
+    const auto &z = c.fills[2];
+    EXPECT_EQ(z.valor_total, 1000000);
+    EXPECT_TRUE(std::isnan(z.quantidade));
+    EXPECT_EQ(z.texto_bruto, QString(58, QLatin1Char('c')));
+    EXPECT_EQ(z.pulsos, 2147483647);
+    EXPECT_EQ(z.encerrante, std::numeric_limits<double>::infinity());
+}
+
+TEST_F(standin_Link, TcpFillsArriveInOrderThenNoFill) {
+    Sim sim({"--scenario", WriteScenario(dir, {"# three fills", kFillA, "", kFillB, kFillC})});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    const Collected c = collect(3, 3);
+    expectFillsABC(c);
+    EXPECT_EQ(collect(1, 2).noFill, 2);
+}
+
+TEST_F(standin_Link, EightBitTextsTravelByteForByte) {
+    Sim sim({"--scenario", WriteScenario(dir, {"7|1|1|1|%E7%E3o|%7C%25*|a%09b%FF|1|1"})});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    const Collected c = collect(1, 1);
+    ASSERT_EQ(c.records.size(), 1u);
+    const auto &r = c.records[0];
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&r[41]), 2), QByteArray("\x01"
+                                                                                "7"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&r[44]), 4), QByteArray("\x03\xE7\xE3o"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&r[55]), 4), QByteArray("\x03|%*"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&r[61]), 5), QByteArray("\x04"
+                                                                                "a\tb\xFF"));
+}
+
+TEST_F(standin_Link, EmptyConcentratorAnswersNoFill) {
+    Sim sim({});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    tw::FillBuffer b;
+    b.fill(0xEE); // the module writes the whole record, whatever the buffer held
+    module().LeAbastecimento(b.data());
+    EXPECT_TRUE(tw::IsNoFill(tw::DecodeFillReading(b)));
+    EXPECT_TRUE(std::all_of(b.begin() + 44, b.end(), [](unsigned char x) { return x == 0; }));
+}
+
+TEST_F(standin_Link, PricesAndClockAreJournaledWithTheirExactArguments) {
+    Sim sim({});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    struct Call {
+        std::uint8_t nozzle;
+        double price;
+        std::int32_t mode;
+        const char *line;
+    };
+    const Call calls[] = {
+        {1, 5.899, 3, "SetPrice nozzle=1 price=5.899 mode=3 result=1"},
+        {255, 0.1 + 0.2, 3, "SetPrice nozzle=255 price=0.30000000000000004 mode=3 result=1"},
+        {0, 0, 3, "SetPrice nozzle=0 price=0 mode=3 result=1"},
+        {10, 1e-7, 3, "SetPrice nozzle=10 price=1e-07 mode=3 result=1"},
+        {2, 6.5, -1, "SetPrice nozzle=2 price=6.5 mode=-1 result=3"},
+    };
+    QStringList expected;
+    for (const Call &c : calls) {
+        module().SetPrice(c.nozzle, c.price, c.mode);
+        expected << QLatin1String(c.line);
+    }
+    EXPECT_TRUE(module().C_SetClock("AUTO"));
+    EXPECT_TRUE(module().C_SetClock("12/03 10:00|%"));
+    expected << "C_SetClock text=AUTO result=1"
+             << "C_SetClock text=12/03%2010:00|%25 result=1";
+    EXPECT_EQ(sim.journal(), expected);
+}
+
+TEST_F(standin_Link, ConfiguredResultCodesPassThrough) {
+    Sim sim({"--price-result", "2=2", "--price-result", "3=4", "--price-result", "4=0",
+             "--price-result", "5=200", "--clock-result", "0"});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    const std::map<int, std::pair<int, const char *>> expected = {
+        {1, {1, "Ok"}},         {2, {2, "ErroCodBico"}},    {3, {4, "ErroTimeout"}},
+        {4, {0, "ErroString"}}, {5, {200, "ErroResposta"}},
+    };
+    for (const auto &[nozzle, result] : expected) {
+        const std::uint8_t code = module().SetPrice(std::uint8_t(nozzle), 4.5, 3);
+        EXPECT_EQ(code, result.first) << nozzle;
+        EXPECT_EQ(tw::ErrorToString(code), QLatin1String(result.second)) << nozzle;
+    }
+    EXPECT_FALSE(module().C_SetClock("AUTO"));
+    EXPECT_EQ(sim.journal().size(), 6);
+}
+
+TEST_F(standin_Link, PricesTheModuleCannotWriteNeverLeaveIt) {
+    Sim sim({});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    for (const double price : {std::nan(""), std::numeric_limits<double>::infinity(), -0.01})
+        EXPECT_EQ(tw::ErrorToString(module().SetPrice(1, price, 3)), QStringLiteral("ErroString"));
+    EXPECT_TRUE(sim.journal().isEmpty());
+}
+
+TEST_F(standin_Link, RefusedWhenNothingAnswers) {
+    quint16 freePort = 0;
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        freePort = server.serverPort();
+    }
+    // Accepts connections (the kernel does, into the backlog) but never says a word.
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+
+    const QByteArray addresses[] = {
+        "127.0.0.1:" + QByteArray::number(freePort),
+        "127.0.0.1:" + QByteArray::number(mute.serverPort()),
+        "",
+        "127.0.0.1:",
+        "127.0.0.1:0",
+        "127.0.0.1:65536",
+        "127.0.0.1:http",
+        "[::1",
+        ":7200",
+    };
+    for (const QByteArray &address : addresses) {
+        EXPECT_FALSE(module().InicializaSocket(address)) << address.constData();
+        EXPECT_TRUE(tw::IsNoFill(tw::ReadFill(module())));
+        EXPECT_EQ(module().SetPrice(1, 5.0, 3), std::uint8_t(tw::Error::ErroTimeout));
+        EXPECT_FALSE(module().C_SetClock("AUTO"));
+    }
+}
+
+TEST_F(standin_Link, ClosingWithNoLinkIsHarmless) {
+    module().FechaSocket();
+    module().FechaSerial();
+    module().FechaSocket();
+    EXPECT_TRUE(tw::IsNoFill(tw::ReadFill(module())));
+
+    // Closing a link of the other kind leaves the open one alone.
+    Sim sim({"--scenario", WriteScenario(dir, {kFillA})});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    module().FechaSerial();
+    EXPECT_EQ(collect(1, 1).fills.size(), 1u);
+    module().FechaSocket();
+    EXPECT_TRUE(tw::IsNoFill(tw::ReadFill(module())));
+}
+
+TEST_F(standin_Link, AFillLeavesOnlyOnceHandedOverAndAcknowledged) {
+    Sim sim({"--scenario", WriteScenario(dir, {kFillA, kFillB, kFillC})});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    EXPECT_EQ(nozzles(collect(1, 1)), QStringList{"01"});
+    // A clean close acknowledges the fill handed over: a new link starts with the next one.
+    module().FechaSocket();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    EXPECT_EQ(nozzles(collect(1, 1)), QStringList{"02"});
+    // Opening again without closing acknowledges as well.
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    EXPECT_EQ(nozzles(collect(2, 2)), QStringList{"0A"});
+}
+
+struct FaultCase {
+    const char *name;
+    const char *fault; // on the second counted request
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os) {
+    *os << c.fault;
+}
+
+class standin_LinkFaults : public standin_Link, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(standin_LinkFaults, NoFillIsLostOrRepeatedAndTheLinkRecovers) {
+    Sim sim(
+        {"--scenario", WriteScenario(dir, {kFillA, kFillB, kFillC}), "--fault", GetParam().fault});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    const Collected first = collect(2, 2);
+    EXPECT_EQ(nozzles(first), QStringList{"01"});
+    EXPECT_EQ(first.noFill, 1); // the damaged answer reads as "no fill"
+    Collected rest = collect(2, 10);
+    rest.fills.insert(rest.fills.begin(), first.fills.begin(), first.fills.end());
+    expectFillsABC(rest);
+    EXPECT_EQ(module().SetPrice(1, 5.5, 3), std::uint8_t(tw::Error::None));
+    EXPECT_TRUE(module().C_SetClock("AUTO"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, standin_LinkFaults,
+                         testing::Values(FaultCase{"close", "close@2"},
+                                         FaultCase{"malformed", "malformed@2"},
+                                         FaultCase{"truncated", "truncated@2"},
+                                         FaultCase{"truncated_close", "truncated-close@2"},
+                                         FaultCase{"garbage", "garbage@2"},
+                                         FaultCase{"overlong", "overlong@2"},
+                                         FaultCase{"slow", "slow@2:700"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct PriceFaultCase {
+    const char *name;
+    const char *fault;
+    tw::Error result;
+};
+
+void PrintTo(const PriceFaultCase &c, std::ostream *os) {
+    *os << c.fault;
+}
+
+class standin_PriceFaults : public standin_Link,
+                            public testing::WithParamInterface<PriceFaultCase> {};
+
+TEST_P(standin_PriceFaults, FailedSendIsReportedAndTheNextOneWorks) {
+    Sim sim({"--fault", GetParam().fault});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    EXPECT_EQ(module().SetPrice(3, 5.5, 3), std::uint8_t(GetParam().result));
+    // The stale or broken answer is not taken for the next one.
+    const QDeadlineTimer deadline(5000);
+    std::uint8_t code = 0;
+    while (!deadline.hasExpired() && (code = module().SetPrice(4, 6.25, 3)) != 1)
+        QThread::msleep(50);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(sim.journal().contains("SetPrice nozzle=4 price=6.25 mode=3 result=1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, standin_PriceFaults,
+    testing::Values(PriceFaultCase{"close", "close@1", tw::Error::ErroTimeout},
+                    PriceFaultCase{"slow", "slow@1:700", tw::Error::ErroTimeout},
+                    PriceFaultCase{"malformed", "malformed@1", tw::Error::ErroResposta},
+                    PriceFaultCase{"garbage", "garbage@1", tw::Error::ErroResposta},
+                    PriceFaultCase{"overlong", "overlong@1", tw::Error::ErroResposta}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(standin_Link, ReopensAfterTheConcentratorComesBack) {
+    auto sim = std::make_unique<Sim>(QStringList{"--scenario", WriteScenario(dir, {kFillA})});
+    ASSERT_TRUE(sim->started()) << sim->error().toStdString();
+    const QByteArray address = sim->address();
+    ASSERT_TRUE(module().InicializaSocket(address));
+    sim.reset(); // the concentrator goes away, its fill not yet handed over
+    EXPECT_TRUE(tw::IsNoFill(tw::ReadFill(module())));
+    sim = std::make_unique<Sim>(QStringList{"--listen", QString::fromLatin1(address), "--scenario",
+                                            WriteScenario(dir, {kFillB})});
+    ASSERT_TRUE(sim->started()) << sim->error().toStdString();
+    const QDeadlineTimer deadline(5000);
+    Collected c;
+    while (c.fills.empty() && !deadline.hasExpired()) {
+        c = collect(1, 1);
+        QThread::msleep(100);
+    }
+    EXPECT_EQ(nozzles(c), QStringList{"02"});
+}
+
+TEST_F(standin_Link, SerialFillsPricesAndClockOverAPtyPair) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.started());
+    Sim sim({"--serial", pty.b(), "--scenario", WriteScenario(dir, {kFillA, kFillB, kFillC}),
+             "--price-result", "7=2", "--fault", "garbage@5"});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    qputenv("AUTOMACAO_SERIAL_DEVICE", pty.a().toLocal8Bit());
+    ASSERT_TRUE(module().InicializaSerial(1));
+    const Collected c = collect(3, 3);
+    expectFillsABC(c);
+    EXPECT_EQ(collect(1, 1).noFill, 1);
+    EXPECT_EQ(module().SetPrice(7, 5.899, 3), std::uint8_t(tw::Error::ErroResposta)); // garbage
+    EXPECT_EQ(module().SetPrice(7, 5.899, 3), std::uint8_t(tw::Error::ErroCodBico));
+    EXPECT_TRUE(module().C_SetClock("AUTO"));
+    EXPECT_EQ(sim.journal(), (QStringList{"SetPrice nozzle=7 price=5.899 mode=3 result=2",
+                                          "SetPrice nozzle=7 price=5.899 mode=3 result=2",
+                                          "C_SetClock text=AUTO result=1"}));
+    module().FechaSocket(); // the other kind: the serial link stays
+    EXPECT_TRUE(module().C_SetClock("AUTO"));
+    module().FechaSerial();
+    EXPECT_FALSE(module().C_SetClock("AUTO"));
+}
+
+TEST_F(standin_Link, SerialRefusedWhenNothingAnswers) {
+    PtyPair pty; // nobody on the other end
+    ASSERT_TRUE(pty.started());
+    const QByteArray devices[] = {pty.a().toLocal8Bit(), QByteArray(TW_BINARY_DIR "/no-such-tty"),
+                                  QByteArray("/dev/null")};
+    for (const QByteArray &device : devices) {
+        qputenv("AUTOMACAO_SERIAL_DEVICE", device);
+        EXPECT_FALSE(module().InicializaSerial(1)) << device.constData();
+        EXPECT_TRUE(tw::IsNoFill(tw::ReadFill(module())));
+    }
+    qunsetenv("AUTOMACAO_SERIAL_DEVICE");
+    EXPECT_FALSE(module().InicializaSerial(0));
+    EXPECT_FALSE(module().InicializaSerial(-5));
+}
+
+TEST_F(standin_Link, GeneratedFillsAreBelievable) {
+    Sim sim({"--generate", "6000", "--nozzles", "01,02,0A", "--seed", "7"});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    Collected c;
+    const QDeadlineTimer deadline(15000);
+    while (c.fills.size() < 40 && !deadline.hasExpired()) {
+        const Collected more = collect(40, 40);
+        c.fills.insert(c.fills.end(), more.fills.begin(), more.fills.end());
+        QThread::msleep(20);
+    }
+    ASSERT_GE(c.fills.size(), 40u);
+    std::map<QString, double> totaliser;
+    std::map<QString, std::int64_t> price;
+    const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$"));
+    const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d$"));
+    for (const auto &f : c.fills) {
+        ASSERT_TRUE(QStringList({"01", "02", "0A"}).contains(f.codigo_bico))
+            << f.codigo_bico.toStdString();
+        EXPECT_GT(f.encerrante, totaliser[f.codigo_bico]);
+        totaliser[f.codigo_bico] = f.encerrante;
+        if (price.count(f.codigo_bico)) {
+            EXPECT_EQ(f.valor_unitario, price[f.codigo_bico]);
+        }
+        price[f.codigo_bico] = f.valor_unitario;
+        EXPECT_GT(f.quantidade, 0);
+        EXPECT_EQ(f.valor_total % 100, 0); // whole cents
+        EXPECT_NEAR(double(f.valor_total), f.quantidade * double(f.valor_unitario), 50.0);
+        EXPECT_TRUE(date.match(f.data).hasMatch()) << f.data.toStdString();
+        EXPECT_TRUE(time.match(f.hora).hasMatch()) << f.hora.toStdString();
+        EXPECT_TRUE(f.texto_bruto.startsWith(f.codigo_bico));
+    }
+}
+
+} // namespace

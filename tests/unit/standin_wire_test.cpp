@@ -1,0 +1,192 @@
+// The stand-in's framing and the simulator's input formats, without a link.
+#include "Fill.h"
+#include "Io.h"
+#include "Wire.h"
+#include "sim/Faults.h"
+#include "sim/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace standin;
+
+TEST(standin_Frame, EveryByteSurvivesARoundTrip) {
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    const Fields fields{"FILL", "7", all, "", "a|b", "%*"};
+    const std::string frame = EncodeFrame(fields);
+    ASSERT_EQ(frame.back(), '\n');
+    EXPECT_EQ(frame.find('\n'), frame.size() - 1); // one line, whatever the texts hold
+    EXPECT_EQ(DecodeFrame(std::string_view(frame).substr(0, frame.size() - 1)), fields);
+}
+
+TEST(standin_Frame, DamagedLinesAreRefused) {
+    const std::string good = EncodeFrame({"PRICE", "3", "1"});
+    const std::string line = good.substr(0, good.size() - 1);
+    ASSERT_TRUE(DecodeFrame(line));
+    std::string flipped = line;
+    flipped[0] = 'Q';
+    const std::string lower = line.substr(0, line.size() - 2) + "zz";
+    const std::string cases[] = {
+        "",
+        "*",
+        "*00",
+        flipped,
+        lower,
+        line.substr(0, line.size() - 1),
+        "A%4*50", // checksum right, escape broken
+        "A\x01*40",
+        std::string("A\0*41", 5),
+        "|||||||||||||||||*7C", // 17 fields
+    };
+    for (const std::string &bad : cases)
+        EXPECT_FALSE(DecodeFrame(bad)) << bad;
+    EXPECT_EQ(DecodeFrame("AB*03"), (Fields{"AB"}));
+}
+
+TEST(standin_Splitter, LinesAcrossReadsAndOverlongOnes) {
+    LineSplitter s;
+    s.Feed("ab", 2);
+    EXPECT_FALSE(s.Next());
+    s.Feed("c\r\nde\n", 6);
+    EXPECT_EQ(s.Next()->text, "abc");
+    EXPECT_EQ(s.Next()->text, "de");
+    EXPECT_FALSE(s.Next());
+
+    const std::string flood(3 * kMaxLine, 'x');
+    s.Feed(flood.data(), flood.size());
+    const auto overlong = s.Next();
+    ASSERT_TRUE(overlong);
+    EXPECT_TRUE(overlong->overlong);
+    EXPECT_FALSE(s.Next()); // the rest of that line is dropped, not reported again
+    s.Feed("tail\nnext\n", 10);
+    EXPECT_EQ(s.Next()->text, "next");
+    s.Feed("half", 4);
+    s.Reset();
+    s.Feed("new\n", 4);
+    EXPECT_EQ(s.Next()->text, "new");
+}
+
+TEST(standin_Numbers, DoublesReadBackExactly) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double v : {0.0, -0.0, 5.899, 0.1 + 0.2, 1e-7, -1e308, 5e-324, inf, -inf}) {
+        const auto back = ParseDouble(FormatDouble(v));
+        ASSERT_TRUE(back) << FormatDouble(v);
+        EXPECT_EQ(std::signbit(*back), std::signbit(v));
+        EXPECT_EQ(*back, v);
+    }
+    EXPECT_TRUE(std::isnan(*ParseDouble(FormatDouble(NAN))));
+    for (const char *bad : {"", " 1", "1 ", "1,5", "0x10", "--1", "1e"})
+        EXPECT_FALSE(ParseDouble(bad)) << bad;
+    EXPECT_FALSE(ParseInt64("9223372036854775808"));
+    EXPECT_EQ(ParseInt64("-9223372036854775808"), INT64_MIN);
+    EXPECT_FALSE(ParseUInt64("-1"));
+    EXPECT_FALSE(ParseUInt64("+1"));
+}
+
+TEST(standin_Endpoint, HostAndPortForms) {
+    struct Case {
+        const char *text;
+        const char *host;
+        const char *port;
+    };
+    const Case good[] = {{"127.0.0.1", "127.0.0.1", "7200"},
+                         {"pista:1", "pista", "1"},
+                         {"10.0.0.2:65535", "10.0.0.2", "65535"},
+                         {"::1", "::1", "7200"},
+                         {"[::1]", "::1", "7200"},
+                         {"[fe80::1]:9000", "fe80::1", "9000"}};
+    for (const Case &c : good) {
+        const auto e = ParseEndpoint(c.text, "7200");
+        ASSERT_TRUE(e) << c.text;
+        EXPECT_EQ(e->host, c.host);
+        EXPECT_EQ(e->port, c.port);
+    }
+    for (const char *bad : {"", ":80", "host:", "host:0", "host:65536", "host:8o", "[::1", "[::1]x",
+                            "[]:80", "host:123456"})
+        EXPECT_FALSE(ParseEndpoint(bad, "7200")) << bad;
+}
+
+TEST(standin_FillAnswer, OnlyWholeReadableFillsReachTheRecord) {
+    WireFill fill;
+    fill.id = 9;
+    fill.nozzle = "0A";
+    fill.amount = -5;
+    fill.raw = std::string(58, 'r');
+    Fields answer{"FILL", "1"};
+    const Fields f = FillFields(fill);
+    answer.insert(answer.end(), f.begin(), f.end());
+    WireFill read;
+    ASSERT_EQ(ParseFillAnswer(answer, read), FillAnswer::Fill);
+    EXPECT_EQ(read.raw, fill.raw);
+    EXPECT_EQ(ParseFillAnswer({"FILL", "1", "0"}, read), FillAnswer::None);
+
+    const std::string tooLong(59, 'r');
+    const std::pair<std::size_t, const char *> damage[] = {
+        {2, "0"},           {2, "x"},    {3, "00"},          {3, "ABC"},    {4, "1.5"},
+        {5, "v"},           {6, ""},     {7, "12345678901"}, {8, "123456"}, {9, tooLong.c_str()},
+        {10, "2147483648"}, {11, "1,5"},
+    };
+    for (const auto &[index, value] : damage) {
+        Fields bad = answer;
+        bad[index] = value;
+        EXPECT_EQ(ParseFillAnswer(bad, read), FillAnswer::Malformed) << index << " " << value;
+    }
+    Fields shorter = answer;
+    shorter.pop_back();
+    EXPECT_EQ(ParseFillAnswer(shorter, read), FillAnswer::Malformed);
+}
+
+TEST(standin_Scenario, FixedPointIsExact) {
+    EXPECT_EQ(ParseFixed4("45.67"), 456700);
+    EXPECT_EQ(ParseFixed4("-0.0001"), -1);
+    EXPECT_EQ(ParseFixed4("+3"), 30000);
+    EXPECT_EQ(ParseFixed4("922337203685477.5807"), INT64_MAX);
+    for (const char *bad : {"", ".5", "5.", "1.23456", "1e3", "922337203685477.5808", "1,5", "-"})
+        EXPECT_FALSE(ParseFixed4(bad)) << bad;
+}
+
+TEST(standin_Scenario, BadLinesAreRefusedWithTheReason) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"01|1|1|1|d|t|r|1", "expected 9 fields"},
+        {"01|1.23456|1|1|d|t|r|1|1", "at most 4 decimals"},
+        {"01|1|x|1|d|t|r|1|1", "must be numbers"},
+        {"01|1|1|1|d|t|r|2147483648|1", "32-bit"},
+        {"001|1|1|1|d|t|r|1|1", "nozzle longer than 2"},
+        {"00|1|1|1|d|t|r|1|1", "00 means no fill"},
+        {"01|1|1|1|12345678901|t|r|1|1", "date longer than 10"},
+        {"01|1|1|1|d|12:345|r|1|1", "time longer than 5"},
+        {"01|1|1|1|d|t|%4|1|1", "bad escape in raw text"},
+    };
+    for (const auto &[line, reason] : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseScenarioLine(line, error)) << line;
+        EXPECT_NE(error.find(reason), std::string::npos) << line << ": " << error;
+    }
+    std::string error;
+    const auto fill = ParseScenarioLine("|0.5| nan |6|||%7C|-3| -inf", error);
+    ASSERT_TRUE(fill) << error;
+    EXPECT_EQ(fill->nozzle, "");
+    EXPECT_EQ(fill->raw, "|");
+    EXPECT_TRUE(std::isnan(fill->volume));
+    EXPECT_EQ(fill->totaliser, -INFINITY);
+}
+
+TEST(standin_Faults, Specs) {
+    std::string error;
+    const auto slow = ParseFault("slow@3:250", error);
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(slow->kind, FaultKind::Slow);
+    EXPECT_EQ(slow->request, 3u);
+    EXPECT_EQ(slow->pauseMs, 250);
+    EXPECT_EQ(ParseFault("truncated-close@1", error)->kind, FaultKind::TruncatedClose);
+    for (const char *bad : {"", "close", "close@0", "close@x", "slow@1", "nap@1", "slow@1:-5"})
+        EXPECT_FALSE(ParseFault(bad, error)) << bad;
+}
+
+} // namespace
