@@ -68,12 +68,8 @@ QString FailureLine(const std::exception &failure) {
     return kind + QStringLiteral(" error raised, with message : ") + message + QLatin1Char('\r');
 }
 
-SendOutcome SendPrices(Connection &db, Module &module, const PriceSendRequest &request,
-                       const LogLine &appendLog) {
-    if (request.produtos.empty()) {
-        return SendOutcome::NoPumps;
-    }
-    Query pumps(db);
+void OpenPumps(Query &pumps, const PriceSendRequest &request) {
+    pumps.Clear();
     pumps.Add(QStringLiteral("select a.bomba,a.idt_produto produto,a.equivalente,b.preco_vendaV"));
     pumps.Add(QStringLiteral("from cad_bomba a, estoque b"));
     pumps.Add(QStringLiteral("where a.origem in (:origem,:origem_aux)"));
@@ -86,6 +82,15 @@ SendOutcome SendPrices(Connection &db, Module &module, const PriceSendRequest &r
     pumps.ParamByName(QStringLiteral("origem")).SetAsInteger(request.postoReal);
     pumps.ParamByName(QStringLiteral("origem_aux")).SetAsInteger(request.postoAux);
     pumps.Open();
+}
+
+SendOutcome SendPrices(Connection &db, Module &module, const PriceSendRequest &request,
+                       const LogLine &appendLog) {
+    if (request.produtos.empty()) {
+        return SendOutcome::NoPumps;
+    }
+    Query pumps(db);
+    OpenPumps(pumps, request);
     if (pumps.RecordCount() == 0) {
         return SendOutcome::NoPumps;
     }

@@ -2,6 +2,7 @@
 
 #include "automation/Module.h"
 #include "store/Connection.h"
+#include "store/Query.h"
 
 #include <QString>
 #include <cstdint>
@@ -30,6 +31,10 @@ using LogLine = std::function<void(const QString &)>;
 // follows. Failures before the walk (the pump query) are thrown.
 SendOutcome SendPrices(Connection &db, Module &module, const PriceSendRequest &request,
                        const LogLine &appendLog);
+
+// Opens on `pumps` every pump of the requested products at the two stations that has a nozzle
+// code, whatever its number, with its own station's price, ordered by product code.
+void OpenPumps(Query &pumps, const PriceSendRequest &request);
 
 // The product codes for the pump query's "in (...)": decimal, at least two digits, commas.
 QString CodeList(const std::vector<qint32> &produtos);
