@@ -1,10 +1,10 @@
 #pragma once
 
-// A price window on a fresh database holding a small station set-up, a recording module,
+// A price window on a fresh database holding a small station set-up, a fake module,
 // answered message boxes and a private working directory for the error file.
 
+#include "FakeModule.h"
 #include "TestDb.h"
-#include "automation/Module.h"
 #include "prices/Dialogs.h"
 #include "prices/PriceListModel.h"
 #include "prices/TfrmProdutos2.h"
@@ -19,42 +19,21 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+namespace tw {
+// Readable SetPrice calls in failure messages.
+inline void PrintTo(const FakeModule::PriceCall &c, std::ostream *os) {
+    *os << "SetPrice(" << int(c.nozzle) << ", " << c.price << ", " << c.mode << ")";
+}
+} // namespace tw
 
 namespace pricestest {
 
 // Stations of the fixture.
 inline constexpr qint32 kReal = 1;
 inline constexpr qint32 kAux = 2;
-
-// Records every SetPrice call; answers with a result code chosen per nozzle (default "Ok").
-class RecordingModule : public tw::Module {
-public:
-    struct Call {
-        std::uint8_t nozzle;
-        double price;
-        std::int32_t mode;
-        bool operator==(const Call &) const = default;
-    };
-    std::vector<Call> calls;
-    std::map<std::uint8_t, std::uint8_t> results;
-
-    bool InicializaSerial(std::int32_t) override { return true; }
-    bool InicializaSocket(const QByteArray &) override { return true; }
-    void FechaSerial() override {}
-    void FechaSocket() override {}
-    void LeAbastecimento(unsigned char *) override {}
-    std::uint8_t SetPrice(std::uint8_t nozzle, double price, std::int32_t mode) override {
-        calls.push_back({nozzle, price, mode});
-        const auto r = results.find(nozzle);
-        return r == results.end() ? 1 : r->second;
-    }
-    bool C_SetClock(const QByteArray &) override { return true; }
-};
-
-inline void PrintTo(const RecordingModule::Call &c, std::ostream *os) {
-    *os << "SetPrice(" << int(c.nozzle) << ", " << c.price << ", " << c.mode << ")";
-}
 
 class PriceWindowTest : public ::testing::Test {
 protected:
@@ -143,7 +122,7 @@ protected:
 
     std::unique_ptr<twtest::TestDb> db_;
     std::unique_ptr<tw::Connection> connection_;
-    RecordingModule module;
+    tw::FakeModule module;
     QStringList log;
     std::vector<tw::Dialogs::Shown> boxes;
 

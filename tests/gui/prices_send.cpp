@@ -7,7 +7,7 @@
 
 using namespace pricestest;
 using tw::PriceListModel;
-using Call = RecordingModule::Call;
+using Call = tw::FakeModule::PriceCall;
 
 namespace {
 
@@ -41,7 +41,8 @@ void ExpectOnePlainBox(const std::vector<tw::Dialogs::Shown> &boxes, const QStri
 } // namespace
 
 TEST_F(PriceWindowTest, SendsEachPumpOfTheMarkedProductsItsOwnStationsPriceAndLogsRefusals) {
-    module.results = {{0x0A, 4}, {0x7F, 0}}; // pump 2 times out, pump 105 answers ErroString
+    module.setPriceResult(0x0A, 4); // pump 2 times out
+    module.setPriceResult(0x7F, 0); // pump 105 answers ErroString
     const auto window = Open();
     ClickCell(*window, RowOf(*window, 12), PriceListModel::Descricao);
     ClickCell(*window, RowOf(*window, 5), PriceListModel::Status);
@@ -51,11 +52,11 @@ TEST_F(PriceWindowTest, SendsEachPumpOfTheMarkedProductsItsOwnStationsPriceAndLo
     // product 5 first (ascending code): station 1's pumps at 5.899, station 2's pump at 5.999,
     // the deleted pump 14 as well; then product 12, pump 105 included, and not pump 13 whose
     // station holds no stock row for it
-    ASSERT_EQ(module.calls.size(), 6u);
-    EXPECT_EQ(Sorted(Slice(module.calls, 0, 4)),
+    ASSERT_EQ(module.priceCalls().size(), 6u);
+    EXPECT_EQ(Sorted(Slice(module.priceCalls(), 0, 4)),
               (std::vector<Call>{
                   {0x01, 5.899, 3}, {0x0A, 5.899, 3}, {0x0B, 5.899, 3}, {0x1F, 5.999, 3}}));
-    EXPECT_EQ(Sorted(Slice(module.calls, 4, 2)),
+    EXPECT_EQ(Sorted(Slice(module.priceCalls(), 4, 2)),
               (std::vector<Call>{{0x02, 3.4567, 3}, {0x7F, 3.4567, 3}}));
     EXPECT_EQ(log,
               (QStringList{"Erro no bico: 2 - [ErroTimeout]", "Erro no bico: 105 - [ErroString]"}));
@@ -63,13 +64,13 @@ TEST_F(PriceWindowTest, SendsEachPumpOfTheMarkedProductsItsOwnStationsPriceAndLo
     EXPECT_TRUE(ErrorFileLines().isEmpty());
 
     // marks stay: a second press sends the same again
-    const std::vector<Call> first = module.calls;
-    module.calls.clear();
+    const std::vector<Call> first = module.priceCalls();
     boxes.clear();
     log.clear();
     QTest::mouseClick(window->sendButton(), Qt::LeftButton);
-    EXPECT_EQ(Sorted(Slice(module.calls, 0, 4)), Sorted(Slice(first, 0, 4)));
-    EXPECT_EQ(Sorted(Slice(module.calls, 4, 2)), Sorted(Slice(first, 4, 2)));
+    ASSERT_EQ(module.priceCalls().size(), 12u);
+    EXPECT_EQ(Sorted(Slice(module.priceCalls(), 6, 4)), Sorted(Slice(first, 0, 4)));
+    EXPECT_EQ(Sorted(Slice(module.priceCalls(), 10, 2)), Sorted(Slice(first, 4, 2)));
     EXPECT_EQ(log.size(), 2);
     ExpectOnePlainBox(boxes, kAllSent);
     EXPECT_TRUE(window->model().isMarked(RowOf(*window, 5)));
@@ -82,7 +83,7 @@ TEST_F(PriceWindowTest, PumpsWithBadNozzleCodesAreFiledAndSkippedWhileTheOthersA
     QTest::mouseClick(window->sendButton(), Qt::LeftButton);
 
     // pump 9 ('03') is the only good code; its station has no price for the product: 0
-    EXPECT_EQ(module.calls, (std::vector<Call>{{0x03, 0.0, 3}}));
+    EXPECT_EQ(module.priceCalls(), (std::vector<Call>{{0x03, 0.0, 3}}));
     EXPECT_TRUE(log.isEmpty());
     ExpectOnePlainBox(boxes, kAllSent);
 
@@ -131,7 +132,7 @@ TEST_F(PriceWindowTest, NothingToSendGivesTheNoPumpMessageWithoutCallingTheModul
         const auto window = Open();
         c.arrange(*window);
         QTest::mouseClick(window->sendButton(), Qt::LeftButton);
-        EXPECT_TRUE(module.calls.empty());
+        EXPECT_TRUE(module.priceCalls().empty());
         EXPECT_TRUE(log.isEmpty());
         ExpectOnePlainBox(boxes, kNoPumps);
     }

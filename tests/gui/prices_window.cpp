@@ -151,7 +151,7 @@ TEST_F(PriceWindowTest, ARefusedListStatementIsReportedAndLeavesAnEmptyWindowTha
     EXPECT_EQ(boxes[1].icon, tw::Dialogs::Icon::Error);
     EXPECT_EQ(boxes[1].title, QStringLiteral("Pistalon"));
     EXPECT_EQ(boxes[1].text, QStringLiteral("Cannot perform this operation on a closed dataset."));
-    EXPECT_TRUE(module.calls.empty());
+    EXPECT_TRUE(module.priceCalls().empty());
 }
 
 TEST_F(PriceWindowTest, EveryOpeningRebuildsTheListWithNoMarks) {
@@ -213,5 +213,5 @@ TEST_F(PriceWindowTest, SairAndTheCloseControlEndTheModalShowing) {
         EXPECT_FALSE(window.isVisible()) << c.name;
     }
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(module.calls.empty());
+    EXPECT_TRUE(module.priceCalls().empty());
 }
