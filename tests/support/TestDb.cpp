@@ -11,11 +11,14 @@
 
 namespace twtest {
 
-std::string SourceDir() { return TW_SOURCE_DIR; }
-std::string BinaryDir() { return TW_BINARY_DIR; }
+std::string SourceDir() {
+    return TW_SOURCE_DIR;
+}
+std::string BinaryDir() {
+    return TW_BINARY_DIR;
+}
 
-std::string ReadFile(const std::string &path)
-{
+std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot read " + path);
@@ -25,8 +28,7 @@ std::string ReadFile(const std::string &path)
     return s.str();
 }
 
-ServerInfo ServerInfo::FromEnvFile(const std::string &path)
-{
+ServerInfo ServerInfo::FromEnvFile(const std::string &path) {
     std::istringstream in(ReadFile(path));
     std::map<std::string, std::string> kv;
     for (std::string line; std::getline(in, line);) {
@@ -48,10 +50,11 @@ ServerInfo ServerInfo::FromEnvFile(const std::string &path)
     return info;
 }
 
-ServerInfo ServerInfo::Shared() { return FromEnvFile(BinaryDir() + "/test-db/env"); }
+ServerInfo ServerInfo::Shared() {
+    return FromEnvFile(BinaryDir() + "/test-db/env");
+}
 
-RawSession::RawSession(const ServerInfo &server, const std::string &database)
-{
+RawSession::RawSession(const ServerInfo &server, const std::string &database) {
     handle_ = mysql_init(nullptr);
     mysql_options(handle_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     if (!mysql_real_connect(handle_, server.host.c_str(), server.user.c_str(),
@@ -63,10 +66,11 @@ RawSession::RawSession(const ServerInfo &server, const std::string &database)
     }
 }
 
-RawSession::~RawSession() { mysql_close(handle_); }
+RawSession::~RawSession() {
+    mysql_close(handle_);
+}
 
-void RawSession::Exec(const std::string &sql)
-{
+void RawSession::Exec(const std::string &sql) {
     if (mysql_real_query(handle_, sql.data(), sql.size()) != 0) {
         throw std::runtime_error("test session: " + std::string(mysql_error(handle_)) +
                                  " in: " + sql.substr(0, 200));
@@ -81,8 +85,7 @@ void RawSession::Exec(const std::string &sql)
     }
 }
 
-std::vector<Row> RawSession::Rows(const std::string &sql)
-{
+std::vector<Row> RawSession::Rows(const std::string &sql) {
     if (mysql_real_query(handle_, sql.data(), sql.size()) != 0) {
         throw std::runtime_error("test session: " + std::string(mysql_error(handle_)));
     }
@@ -108,8 +111,7 @@ std::vector<Row> RawSession::Rows(const std::string &sql)
     return rows;
 }
 
-std::string RawSession::Scalar(const std::string &sql)
-{
+std::string RawSession::Scalar(const std::string &sql) {
     auto rows = Rows(sql);
     if (rows.empty() || rows[0].empty()) {
         throw std::runtime_error("test session: no row for " + sql);
@@ -118,15 +120,15 @@ std::string RawSession::Scalar(const std::string &sql)
 }
 
 namespace {
-std::string freshName()
-{
+std::string freshName() {
     static std::atomic<int> counter{0};
     return "tw_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
 }
 } // namespace
 
-TestDb::TestDb(const ServerInfo &server) : server_(server), name_(freshName())
-{
+TestDb::TestDb(const ServerInfo &server)
+    : server_(server)
+    , name_(freshName()) {
     {
         RawSession admin(server_);
         admin.Exec("DROP DATABASE IF EXISTS " + name_ + "; CREATE DATABASE " + name_ +
@@ -136,8 +138,7 @@ TestDb::TestDb(const ServerInfo &server) : server_(server), name_(freshName())
     session_->Exec(ReadFile(SourceDir() + "/db/schema.sql"));
 }
 
-TestDb::~TestDb()
-{
+TestDb::~TestDb() {
     try {
         session_->Exec("DROP DATABASE IF EXISTS " + name_);
     } catch (...) {
@@ -145,8 +146,7 @@ TestDb::~TestDb()
     }
 }
 
-tw::ConnectionSettings TestDb::Settings() const
-{
+tw::ConnectionSettings TestDb::Settings() const {
     tw::ConnectionSettings s;
     s.host = QString::fromStdString(server_.host);
     s.port = server_.port;
@@ -156,8 +156,7 @@ tw::ConnectionSettings TestDb::Settings() const
     return s;
 }
 
-ScratchServer::ScratchServer()
-{
+ScratchServer::ScratchServer() {
     char tmpl[] = "/tmp/tw-scratch-XXXXXX";
     if (!mkdtemp(tmpl)) {
         throw std::runtime_error("mkdtemp failed");
@@ -167,19 +166,21 @@ ScratchServer::ScratchServer()
     info_ = ServerInfo::FromEnvFile(dir_ + "/env");
 }
 
-ScratchServer::~ScratchServer()
-{
+ScratchServer::~ScratchServer() {
     try {
         run("stop");
     } catch (...) {
     }
 }
 
-void ScratchServer::Down() { run("down"); }
-void ScratchServer::Up() { run("up"); }
+void ScratchServer::Down() {
+    run("down");
+}
+void ScratchServer::Up() {
+    run("up");
+}
 
-void ScratchServer::run(const std::string &verb)
-{
+void ScratchServer::run(const std::string &verb) {
     std::string cmd =
         SourceDir() + "/tests/support/mariadb-fixture " + verb + " " + dir_ + " >/dev/null";
     if (std::system(cmd.c_str()) != 0) {

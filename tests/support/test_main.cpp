@@ -16,8 +16,7 @@ using App = QApplication;
 using App = QCoreApplication;
 #endif
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--locale=", 9) == 0) {
             setenv("LC_ALL", argv[i] + 9, 1);
