@@ -28,7 +28,7 @@ public:
 
 private:
     QString name_;
-    int type_;
+    [[maybe_unused]] int type_;
     std::optional<QByteArray> value_;
 };
 

@@ -1,0 +1,320 @@
+#!/usr/bin/env bash
+# Checks of the Debian package, run by CTest (label "packaging"):
+#   packaging_test.sh build     builds the package (cmake --build BUILD --target package)
+#   packaging_test.sh contents  control fields, dependencies, paths, conffile, example settings
+#   packaging_test.sh desktop   the .desktop entries and the icon they name
+#   packaging_test.sh cli       --version and --help of the installed program
+#   packaging_test.sh e2e       the installed program records fills from concentrator-sim in a
+#                               throwaway MariaDB, logged in with the documented grants
+# Every check but "build" extracts the package into a fresh root of its own (dpkg-deb -x).
+# Needs: PKG_BUILD (build folder), PKG_SRC (source tree).
+set -euo pipefail
+
+: "${PKG_BUILD:?}" "${PKG_SRC:?}"
+WORK=$(mktemp -d /tmp/tw-pkg-XXXXXX)
+PIDS=()
+
+cleanup() {
+    local rc=$?
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${PIDS[@]}"; do
+        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    "$PKG_SRC/tests/support/mariadb-fixture" stop "$WORK/db" >/dev/null 2>&1 || true
+    if [ "$rc" -ne 0 ]; then
+        for log in "$WORK"/*.log "$WORK"/work/bomba.txt; do
+            [ -f "$log" ] && { echo "--- $log"; cat "$log"; }
+        done
+    fi
+    rm -rf "$WORK"
+    exit "$rc"
+}
+trap cleanup EXIT
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# wait_for SECONDS DESCRIPTION COMMAND...: polls until COMMAND succeeds.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$(($(date +%s) + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "timed out after ${seconds}s waiting for $what"
+        sleep 0.2
+    done
+}
+
+# stop_process PID: SIGTERM, then SIGKILL when it has not ended within 5 s.
+stop_process() {
+    kill -TERM "$1" 2>/dev/null || return 0
+    for _ in $(seq 1 50); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null || true
+}
+
+the_deb() {
+    local debs=("$PKG_BUILD"/tankwarden_*_"$(dpkg --print-architecture)".deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in $PKG_BUILD: ${debs[*]}"
+    echo "${debs[0]}"
+}
+
+# A fresh root holding the extracted package, as dpkg would lay it out.
+ROOT="$WORK/root"
+extract() {
+    DEB=$(the_deb)
+    dpkg-deb -x "$DEB" "$ROOT"
+    OPT="$ROOT/opt/tankwarden"
+}
+
+check_build() {
+    rm -f "$PKG_BUILD"/tankwarden_*.deb
+    cmake --build "$PKG_BUILD" --target package >"$WORK/build.log" 2>&1 ||
+        fail "building the package"
+    the_deb
+}
+
+# The package of every shared library FILE needs, as dpkg knows it.
+needed_packages() {
+    local soname path pkg candidate
+    for soname in $(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        path=$(ldconfig -p | awk -v s="$soname" '$1 == s { print $NF; exit }')
+        [ -n "$path" ] || fail "$1 needs $soname, which this machine lacks"
+        pkg=""
+        for candidate in "$path" "$(readlink -f "$path")" "/usr$path" "${path#/usr}"; do
+            pkg=$(dpkg -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1) && [ -n "$pkg" ] && break
+        done
+        [ -n "$pkg" ] || fail "no package owns $path ($soname, needed by $1)"
+        echo "$pkg"
+    done
+}
+
+check_contents() {
+    extract
+    local field
+    field() { dpkg-deb -f "$DEB" "$1"; }
+    [ "$(field Package)" = tankwarden ] || fail "Package: $(field Package)"
+    [ "$(field Version)" = 1.0.0.0 ] || fail "Version: $(field Version)"
+    [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
+
+    # Depends names, without version constraints.
+    local depends
+    depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g')
+    echo "Depends: $(field Depends)"
+    local pkg elf
+    for pkg in libqt6widgets6 libmariadb3 qt6-qpa-plugins; do
+        grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg"
+    done
+    # Every library a shipped binary links comes from a package the control file names, so
+    # installing on a fresh system pulls in all of them.
+    for elf in "$OPT/tankwarden" "$OPT/concentrator-sim" "$OPT/libautomacao.so"; do
+        for pkg in $(needed_packages "$elf" | sort -u); do
+            grep -qx "$pkg" <<<"$depends" || fail "${elf#"$ROOT"} links a library of $pkg, not in Depends"
+        done
+    done
+
+    # Paths, types and modes, as listed by the package itself.
+    local listing entry
+    listing=$(dpkg-deb -c "$DEB" | awk '{ $2 = $3 = $4 = $5 = ""; print }' | tr -s ' ')
+    while read -r entry; do
+        grep -qxF -- "$entry" <<<"$listing" || fail "package lacks: $entry"
+    done <<'EXPECTED'
+-rwxr-xr-x ./opt/tankwarden/tankwarden
+-rwxr-xr-x ./opt/tankwarden/concentrator-sim
+-rw-r--r-- ./opt/tankwarden/libautomacao.so
+-rwxr-xr-x ./opt/tankwarden/tankwarden-session
+-rw-r--r-- ./opt/tankwarden/tankwarden.ini
+-rw-r--r-- ./opt/tankwarden/tankwarden-autostart.desktop
+-rw-r--r-- ./opt/tankwarden/db/schema.sql
+-rw-r--r-- ./opt/tankwarden/db/grants.sql
+lrwxrwxrwx ./usr/bin/tankwarden -> /opt/tankwarden/tankwarden
+-rw-r--r-- ./usr/share/applications/tankwarden.desktop
+-rw-r--r-- ./usr/share/icons/hicolor/64x64/apps/tankwarden.png
+-rw-r--r-- ./usr/share/doc/tankwarden/installing.md
+EXPECTED
+    cmp -s "$OPT/db/schema.sql" "$PKG_SRC/db/schema.sql" || fail "schema.sql differs from db/schema.sql"
+    # The station's edited settings survive upgrades.
+    dpkg-deb --ctrl-tarfile "$DEB" | tar -xO ./conffiles | grep -qx /opt/tankwarden/tankwarden.ini ||
+        fail "tankwarden.ini is not a conffile"
+    # Stripping must keep the version block that the window caption is read from.
+    grep -qa 'TW-VERSION-INFO' "$OPT/tankwarden" || fail "the installed program lost its version block"
+
+    check_example_settings "$OPT/tankwarden.ini"
+}
+
+# The example settings file names every key the program reads, commented out, with the
+# default the program uses (both taken from the start-up code).
+check_example_settings() {
+    local ini=$1 section key default found=0
+    while read -r section key default; do
+        found=$((found + 1))
+        awk -v sec="[$section]" -v line="; $key=$default" '
+            /^\[/ { in_sec = ($0 == sec) }
+            in_sec && $0 == line { ok = 1 }
+            END { exit !ok }' "$ini" || fail "example settings lack \"; $key=$default\" in [$section]"
+    done < <(tr '\n' ' ' <"$PKG_SRC/src/app/Startup.cpp" | tr -s ' ' |
+        grep -oE 'Read(String|Integer)\(k(Bombas|Mysql), QStringLiteral\("[A-Za-z]+"\), (QStringLiteral\("[^"]*"\)|QString\(\)|-?[0-9]+)\)' |
+        sed -E 's/Read[A-Za-z]+\(k([A-Za-z]+), QStringLiteral\("([A-Za-z]+)"\), (QStringLiteral\("([^"]*)"\)|QString\(\)|(-?[0-9]+))\)/\1 \2 \4\5/')
+    [ "$found" -gt 0 ] || fail "no settings keys found in src/app/Startup.cpp"
+    # Nothing in the example is active: the installed file behaves as no file at all.
+    if grep -vE '^(;.*|\[[A-Za-z]+\]|)$' "$ini"; then fail "example settings hold active lines"; fi
+}
+
+check_desktop() {
+    extract
+    local entry key target icon
+    for entry in "$ROOT/usr/share/applications/tankwarden.desktop" "$OPT/tankwarden-autostart.desktop"; do
+        desktop-file-validate "$entry" || fail "desktop-file-validate ${entry#"$ROOT"}"
+        for key in Exec TryExec; do
+            target=$(sed -n "s/^$key=\([^ ]*\).*/\1/p" "$entry")
+            [ -x "$ROOT$target" ] || fail "${entry#"$ROOT"}: $key=$target is not an installed program"
+        done
+        icon=$(sed -n 's/^Icon=//p' "$entry")
+        [ "$icon" = tankwarden ] || fail "${entry#"$ROOT"}: Icon=$icon"
+    done
+    file "$ROOT/usr/share/icons/hicolor/64x64/apps/tankwarden.png" | grep -q 'PNG image data, 64 x 64' ||
+        fail "the hicolor icon is not a 64x64 PNG"
+    # Installed but not active: nothing in the system's autostart folder.
+    [ ! -e "$ROOT/etc/xdg/autostart" ] || fail "the package enables autostart by itself"
+}
+
+check_cli() {
+    extract
+    # A settings file that blocks whoever opens it, no display, no database: --version and
+    # --help must answer without any of them, and leave no lock and no error file behind.
+    rm -f "$OPT/tankwarden.ini"
+    mkfifo "$OPT/tankwarden.ini"
+    mkdir -p "$WORK/bin" "$WORK/xdg" "$WORK/work"
+    chmod 700 "$WORK/xdg"
+    ln -s "$OPT/tankwarden" "$WORK/bin/tankwarden"
+    local program out
+    for program in "$OPT/tankwarden" "$WORK/bin/tankwarden"; do
+        out=$(cd "$WORK/work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+            XDG_RUNTIME_DIR="$WORK/xdg" timeout 10 "$program" --version)
+        [ "$out" = "tankwarden 1.0.0.0" ] || fail "$program --version printed: $out"
+        out=$(cd "$WORK/work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+            XDG_RUNTIME_DIR="$WORK/xdg" timeout 10 "$program" --ignored --help)
+        grep -q '^Usage: tankwarden \[--version | --help\]$' <<<"$out" ||
+            fail "$program --help printed: $out"
+        grep -q 'tankwarden.ini beside the executable' <<<"$out" || fail "--help omits the settings file"
+    done
+    local left
+    left=$(find "$WORK/xdg" "$WORK/work" -mindepth 1)
+    [ -z "$left" ] || fail "--version/--help left files behind: $left"
+}
+
+# --- end to end ---------------------------------------------------------------------------
+
+sql_root() { mariadb --no-defaults --socket="$TW_DB_SOCKET" -uroot "$@"; }
+sql() { sql_root posto -N -B -e "$1"; }
+
+start_database() {
+    "$PKG_SRC/tests/support/mariadb-fixture" start "$WORK/db" >/dev/null
+    # shellcheck disable=SC1091
+    . "$WORK/db/env"
+    sql_root -e "CREATE DATABASE posto CHARACTER SET utf8mb4"
+    sql_root posto <"$OPT/db/schema.sql"
+    # The program logs in as a user holding exactly the privileges the installed grants give.
+    sed "s/'reravozuv'@'localhost'/'pkg_station'@'127.0.0.1'/; s/k7254p39/pkg-Station-pw/" \
+        "$OPT/db/grants.sql" | sql_root posto
+    sql_root posto <<'SQL'
+INSERT INTO cad_bomba (bomba, origem, equivalente, idt_produto, ativa) VALUES
+    (1, 1, '01', 1, 'S'), (2, 1, '02', 1, 'S'), (3, 2, '03', 1, 'S');
+INSERT INTO caixa (origem, data, turno) VALUES (1, '2024-03-12', 1), (1, '2024-03-12', 2),
+    (2, '2024-03-11', 4);
+SQL
+}
+
+start_simulator() {
+    cat >"$WORK/fills.txt" <<'FILLS'
+# nozzle|amount|volume|unit price|date|time|raw text|pulses|totaliser
+01|45.67|8.123|5.622|12/03/2024|14:05|01 0008.123L 5.622 45.67|812|1234.5
+02|100|17.79|5.621|12/03/2024|14:07|02 0017.790L 5.621 100.00|1779|5000.25
+03|20.5|3.5|5.857|12/03/2024|14:09|03 0003.500L 5.857 20.50|350|777
+FILLS
+    "$OPT/concentrator-sim" --port 0 --scenario "$WORK/fills.txt" \
+        --ready-file "$WORK/sim.ready" >"$WORK/sim.log" 2>&1 &
+    PIDS+=($!)
+    wait_for 10 "the simulator" test -s "$WORK/sim.ready"
+    SIM_PORT=$(grep -o '[0-9]\+' "$WORK/sim.ready" | head -1)
+}
+
+write_settings() {
+    cat >"$OPT/tankwarden.ini" <<INI
+[Bombas]
+Empresa=1
+Auxiliar=2
+ViaSerial=N
+Socket=127.0.0.1:$SIM_PORT
+LimparMemo=N
+
+[Mysql]
+Host=127.0.0.1
+Port=$TW_DB_PORT
+Database=posto
+User=pkg_station
+Password=pkg-Station-pw
+INI
+}
+
+# run_program DIR LOG COMMAND...: the installed program, headless, in a private runtime folder,
+# with DIR as its working directory. APP is its process id.
+run_program() {
+    local dir=$1 log=$2
+    shift 2
+    # a Brazilian station: the module's dates are day/month/year
+    (cd "$dir" && exec env -u TANKWARDEN_MODULE -u LD_LIBRARY_PATH -u XDG_STATE_HOME \
+        LC_ALL=pt_BR.UTF-8 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$WORK/xdg" "$@") \
+        >"$log" 2>&1 &
+    APP=$!
+    PIDS+=("$APP")
+}
+
+runs_installed_program() { [ "$(readlink "/proc/$APP/exe")" = "$OPT/tankwarden" ]; }
+fills_recorded() { [ "$(sql 'SELECT count(*) FROM bicos')" -ge "$1" ]; }
+
+check_e2e() {
+    extract
+    mkdir -p "$WORK/bin" "$WORK/xdg" "$WORK/work" "$WORK/home"
+    chmod 700 "$WORK/xdg"
+    start_database
+    start_simulator
+    write_settings
+
+    # Started the way /usr/bin/tankwarden starts it: through a link to the installed program,
+    # which finds its settings and its module beside the link's target.
+    ln -s "$OPT/tankwarden" "$WORK/bin/tankwarden"
+    run_program "$WORK/work" "$WORK/app.log" "$WORK/bin/tankwarden" --unknown-argument
+    wait_for 60 "three fills in bicos" fills_recorded 3
+    grep -qF "$OPT/libautomacao.so" "/proc/$APP/maps" || fail "the installed module is not the one loaded"
+
+    local rows
+    rows=$(sql "SELECT origem, bico, data, hora, valor_total, quantidade, valor_unitario, pulsos,
+                       encerrante, data_caixa, turno_caixa FROM bicos ORDER BY id" | tr '\t' ' ')
+    [ "$rows" = "1 1 2024-03-12 14:05:00 45.67 8.12 5.622 812 1234.50 2024-03-12 2
+1 2 2024-03-12 14:07:00 100.00 17.79 5.621 1779 5000.25 2024-03-12 2
+2 3 2024-03-12 14:09:00 20.50 3.50 5.857 350 777.00 2024-03-11 4" ] ||
+        fail "recorded fills differ:
+$rows"
+    [ "$(sql "SELECT count(*) FROM log WHERE usuario='tankwarden' AND str_sql LIKE 'insert into bicos set%'")" = 3 ] ||
+        fail "log does not hold the three inserts"
+    [ ! -e "$WORK/work/bomba.txt" ] || fail "failures were filed"
+    stop_process "$APP"
+
+    # The menu and autostart entries run the program in the user's state folder.
+    run_program "$WORK" "$WORK/session.log" env HOME="$WORK/home" "$OPT/tankwarden-session"
+    wait_for 20 "the session starter to start the program" runs_installed_program
+    local cwd
+    cwd=$(readlink "/proc/$APP/cwd")
+    [ "$cwd" = "$WORK/home/.local/state/tankwarden" ] || fail "the session starter ran it in $cwd"
+    stop_process "$APP"
+}
+
+case "${1:-}" in
+build) check_build ;;
+contents) check_contents ;;
+desktop) check_desktop ;;
+cli) check_cli ;;
+e2e) check_e2e ;;
+*) fail "usage: packaging_test.sh build|contents|desktop|cli|e2e" ;;
+esac
+echo "packaging $1: ok"
