@@ -7,11 +7,16 @@
 
 // The version information travels inside the executable, as a version resource would: a
 // block of "name=value" texts behind a marker, read back from the file by LerVersao.
+#if defined(__GNUC__)
+#define TW_KEEP __attribute__((used))
+#else
+#define TW_KEEP
+#endif
+
 extern "C" {
-__attribute__((used)) const char tw_version_info[] =
-    "\x01TW-VERSION-INFO\x01"
-    "\0FileVersion=" TW_VERSION "\0ProductName=TankWarden"
-    "\0ProductVersion=" TW_VERSION "\0";
+TW_KEEP const char tw_version_info[] = "\x01TW-VERSION-INFO\x01"
+                                       "\0FileVersion=" TW_VERSION "\0ProductName=TankWarden"
+                                       "\0ProductVersion=" TW_VERSION "\0";
 }
 
 namespace tw {

@@ -2,14 +2,15 @@
 
 #include "store/Failure.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tw {
 
 namespace {
 
-// Decimal text ("-12.3456", "1.5e-05") to value × 10000, exactly; digits beyond the fourth
-// decimal round half away from zero.
+// Decimal text ("-12.3456", "1.5e-05") to value × 10000, exactly: the digits are shifted,
+// never multiplied in floating point; a fifth decimal of 5 or more rounds away from zero.
 std::optional<qint64> decimalToFixed(const QByteArray &text) {
     const QByteArray s = text.trimmed();
     qsizetype i = 0;
@@ -18,22 +19,19 @@ std::optional<qint64> decimalToFixed(const QByteArray &text) {
         negative = s[i] == '-';
         ++i;
     }
-    __int128 mantissa = 0;
-    int scale = 0; // mantissa × 10^-scale
-    bool anyDigit = false;
+    QByteArray digits;  // every digit, the point left out
+    qint64 pointAt = 0; // how many of them stand before the point
     bool seenPoint = false;
-    constexpr __int128 kMantissaLimit = static_cast<__int128>(1) << 100;
     for (; i < s.size(); ++i) {
         const char c = s[i];
         if (c >= '0' && c <= '9') {
-            anyDigit = true;
-            if (mantissa < kMantissaLimit) {
-                mantissa = mantissa * 10 + (c - '0');
-                if (seenPoint) {
-                    ++scale;
-                }
-            } else if (!seenPoint) {
-                return std::nullopt; // far beyond any fixed-point value
+            if (!(digits.isEmpty() && c == '0')) {
+                digits += c;
+            }
+            if (!seenPoint && !digits.isEmpty()) {
+                ++pointAt;
+            } else if (seenPoint && digits.isEmpty()) {
+                --pointAt; // a zero right after the point, before any other digit
             }
         } else if (c == '.' && !seenPoint) {
             seenPoint = true;
@@ -41,46 +39,35 @@ std::optional<qint64> decimalToFixed(const QByteArray &text) {
             break;
         }
     }
-    if (!anyDigit) {
+    if (std::none_of(s.begin(), s.begin() + i, [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         bool ok = false;
         const int exponent = s.mid(i + 1).toInt(&ok);
-        if (!ok || exponent > 40 || exponent < -400) {
+        if (!ok || exponent > 400 || exponent < -400) {
             return std::nullopt;
         }
-        scale -= exponent;
+        pointAt += exponent;
     } else if (i != s.size()) {
         return std::nullopt;
     }
-    // value × 10000 = mantissa × 10^(4 - scale)
-    int shift = 4 - scale;
-    while (shift > 0) {
-        if (mantissa > kMantissaLimit) {
-            return std::nullopt;
-        }
-        mantissa *= 10;
-        --shift;
+    // The result's digits are the first pointAt + 4 of them; the next one rounds.
+    const qint64 kept = pointAt + 4;
+    if (kept > 19) {
+        return digits.isEmpty() ? std::optional<qint64>(0) : std::nullopt;
     }
-    if (shift < 0) {
-        __int128 divisor = 1;
-        for (; shift < 0 && divisor < kMantissaLimit; ++shift) {
-            divisor *= 10;
-        }
-        if (shift < 0) {
-            mantissa = 0; // smaller than any representable amount
-        } else {
-            const __int128 quotient = mantissa / divisor;
-            const __int128 remainder = mantissa % divisor;
-            mantissa = quotient + (remainder * 2 >= divisor ? 1 : 0);
-        }
+    quint64 value = 0;
+    for (qint64 d = 0; d < kept; ++d) {
+        value = value * 10 + (d < digits.size() ? quint64(digits[d] - '0') : 0);
     }
-    if (mantissa > static_cast<__int128>(std::numeric_limits<qint64>::max())) {
+    if (kept >= 0 && kept < digits.size() && digits[kept] >= '5') {
+        ++value;
+    }
+    if (value > quint64(std::numeric_limits<qint64>::max())) {
         return std::nullopt;
     }
-    const auto value = static_cast<qint64>(mantissa);
-    return negative ? -value : value;
+    return negative ? -qint64(value) : qint64(value);
 }
 
 } // namespace
