@@ -59,7 +59,7 @@ Fields FillFields(const WireFill &fill) {
             FormatDouble(fill.totaliser)};
 }
 
-FillAnswer ParseFillAnswer(const Fields &fields, WireFill &out) {
+FillAnswer ParseFillAnswer(Fields &fields, WireFill &out) {
     if (fields.size() == 3 && fields[2] == "0")
         return FillAnswer::None;
     if (fields.size() != 12)
@@ -75,13 +75,13 @@ FillAnswer ParseFillAnswer(const Fields &fields, WireFill &out) {
         return FillAnswer::Malformed;
     WireFill fill;
     fill.id = *id;
-    fill.nozzle = fields[3];
+    fill.nozzle = std::move(fields[3]);
     fill.amount = *amount;
     fill.volume = *volume;
     fill.unitPrice = *unitPrice;
-    fill.date = fields[7];
-    fill.time = fields[8];
-    fill.raw = fields[9];
+    fill.date = std::move(fields[7]);
+    fill.time = std::move(fields[8]);
+    fill.raw = std::move(fields[9]);
     fill.pulses = static_cast<std::int32_t>(*pulses);
     fill.totaliser = *totaliser;
     if (!RecordProblem(fill).empty())

@@ -30,8 +30,9 @@ std::string RecordProblem(const WireFill &fill);
 Fields FillFields(const WireFill &fill);
 
 enum class FillAnswer { Fill, None, Malformed };
-// Reads the fields of a FILL answer from index 2 on (command and sequence number before).
-FillAnswer ParseFillAnswer(const Fields &fields, WireFill &out);
+// Reads the fields of a FILL answer from index 2 on (command and sequence number before);
+// texts are moved out of fields.
+FillAnswer ParseFillAnswer(Fields &fields, WireFill &out);
 
 // Writes all 144 bytes of the record. Call only with a fill RecordProblem accepts.
 void WriteRecord(const WireFill &fill, unsigned char *record);

@@ -1,7 +1,9 @@
 #include "Wire.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace standin {
@@ -27,20 +29,19 @@ int hexValue(char c) {
 std::optional<std::string> unescapeField(std::string_view field) {
     std::string out;
     out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '%') {
-            out += field[i];
-            continue;
-        }
+    std::size_t run = 0;
+    for (std::size_t i = field.find('%'); i != std::string_view::npos; i = field.find('%', run)) {
         if (i + 2 >= field.size())
             return std::nullopt;
         const int hi = hexValue(field[i + 1]);
         const int lo = hexValue(field[i + 2]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
+        out.append(field, run, i - run);
         out += static_cast<char>(hi * 16 + lo);
-        i += 2;
+        run = i + 3;
     }
+    out.append(field, run, std::string_view::npos);
     return out;
 }
 
@@ -58,22 +59,33 @@ std::optional<std::string> Unescape(std::string_view text) {
     return unescapeField(text);
 }
 
-std::string EncodeFrame(const Fields &fields) {
+std::string EncodeBody(const Fields &fields) {
     std::string body;
+    std::size_t size = fields.size();
+    for (const std::string &f : fields)
+        size += f.size();
+    body.reserve(size + 8);
     for (std::size_t f = 0; f < fields.size(); ++f) {
         if (f > 0)
             body += '|';
-        for (const char ch : fields[f]) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (mustEscape(c)) {
-                body += '%';
-                body += kHex[c >> 4];
-                body += kHex[c & 0xF];
-            } else {
-                body += ch;
-            }
+        const std::string &text = fields[f];
+        std::size_t run = 0; // bytes that go out as they are, appended in one piece
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (!mustEscape(c))
+                continue;
+            body.append(text, run, i - run);
+            body += '%';
+            body += kHex[c >> 4];
+            body += kHex[c & 0xF];
+            run = i + 1;
         }
+        body.append(text, run, std::string::npos);
     }
+    return body;
+}
+
+std::string Seal(std::string body) {
     unsigned char sum = 0;
     for (const char ch : body)
         sum ^= static_cast<unsigned char>(ch);
@@ -82,6 +94,10 @@ std::string EncodeFrame(const Fields &fields) {
     body += kHex[sum & 0xF];
     body += '\n';
     return body;
+}
+
+std::string EncodeFrame(const Fields &fields) {
+    return Seal(EncodeBody(fields));
 }
 
 std::optional<Fields> DecodeFrame(std::string_view line) {
@@ -103,6 +119,8 @@ std::optional<Fields> DecodeFrame(std::string_view line) {
         return std::nullopt;
 
     Fields fields;
+    fields.reserve(std::min<std::size_t>(
+        kMaxFields, 1 + std::size_t(std::count(body.begin(), body.end(), '|'))));
     std::size_t start = 0;
     while (true) {
         const std::size_t bar = body.find('|', start);
@@ -122,25 +140,30 @@ std::optional<Fields> DecodeFrame(std::string_view line) {
 }
 
 void LineSplitter::Feed(const char *data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (discarding_) {
-            discarding_ = c != '\n';
-            continue;
+    while (size > 0) {
+        const auto *lf = static_cast<const char *>(std::memchr(data, '\n', size));
+        const std::size_t piece = lf ? std::size_t(lf - data) : size;
+        if (!discarding_) {
+            if (current_.size() + piece > kMaxLine) {
+                // Reported at once, so a reader waiting for an answer need not wait for the end.
+                current_.clear();
+                discarding_ = true;
+                push(Line{{}, true});
+            } else {
+                current_.append(data, piece);
+            }
         }
-        if (c == '\n') {
+        if (!lf)
+            return;
+        if (!discarding_) {
             if (!current_.empty() && current_.back() == '\r')
                 current_.pop_back();
             push(Line{std::move(current_), false});
             current_.clear();
-        } else if (current_.size() == kMaxLine) {
-            // Reported at once, so a reader waiting for an answer need not wait for the end.
-            current_.clear();
-            discarding_ = true;
-            push(Line{{}, true});
-        } else {
-            current_ += c;
         }
+        discarding_ = false;
+        data = lf + 1;
+        size -= piece + 1;
     }
 }
 

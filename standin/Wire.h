@@ -21,6 +21,10 @@ inline constexpr std::size_t kMaxLine = 1024;
 inline constexpr std::size_t kMaxFields = 16;
 
 std::string EncodeFrame(const Fields &fields);
+// The same in two steps, so a part that is sent often can be escaped once: the fields escaped
+// and joined, then the checksum and line feed added.
+std::string EncodeBody(const Fields &fields);
+std::string Seal(std::string body);
 
 // %HH turned back into the byte; empty on a broken escape.
 std::optional<std::string> Unescape(std::string_view text);

@@ -112,7 +112,7 @@ void AUTOMACAO_CALL LeAbastecimento(unsigned char *record) {
     guarded(0, [&] {
         State &s = state();
         std::lock_guard lock(s.mutex);
-        const auto answer = s.link.Request({"FILL", std::to_string(s.handedOver)});
+        auto answer = s.link.Request({"FILL", std::to_string(s.handedOver)});
         standin::WireFill fill;
         if (answer.outcome == Link::Outcome::Answer &&
             standin::ParseFillAnswer(answer.fields, fill) == standin::FillAnswer::Fill) {

@@ -1,7 +1,10 @@
 #include "module/Link.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 namespace standin {
 
@@ -43,7 +46,7 @@ void Link::Close(const Fields &farewell) {
     kind_ = Kind::None;
 }
 
-Link::Result Link::Request(const Fields &request) {
+Link::Result Link::Request(Fields request) {
     if (kind_ == Kind::None)
         return {Outcome::Down, {}};
     if (!fd_) {
@@ -62,9 +65,8 @@ Link::Result Link::Request(const Fields &request) {
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
     const std::string seq = nextSeq();
-    Fields message{request.front(), seq};
-    message.insert(message.end(), request.begin() + 1, request.end());
-    if (!WriteAll(fd_.get(), kind_ == Kind::Tcp, EncodeFrame(message), deadline)) {
+    request.insert(request.begin() + 1, seq);
+    if (!WriteAll(fd_.get(), kind_ == Kind::Tcp, EncodeFrame(request), deadline)) {
         drop();
         return {Outcome::Down, {}};
     }
@@ -75,6 +77,14 @@ bool Link::reopen() {
     drop();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
     fd_ = kind_ == Kind::Tcp ? ConnectTcp(endpoint_, deadline) : standin::OpenSerial(device_);
+    if (fd_ && kind_ == Kind::Tcp) {
+        // Reads and writes block, each bounded by the socket's time-outs.
+        const timeval tv{timeoutMs_ / 1000, (timeoutMs_ % 1000) * 1000};
+        ::setsockopt(fd_.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        receiveTimeoutMs_ = timeoutMs_;
+        ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
+    }
     if (fd_ && greet())
         return true;
     drop();
@@ -95,6 +105,7 @@ bool Link::greet() {
 Link::Result Link::await(const std::string &command, const std::string &seq,
                          Clock::time_point deadline) {
     char buffer[4096];
+    bool first = true;
     while (true) {
         while (auto line = in_.Next()) {
             auto fields = line->overlong ? std::nullopt : DecodeFrame(line->text);
@@ -111,19 +122,19 @@ Link::Result Link::await(const std::string &command, const std::string &seq,
             return {Outcome::Answer, std::move(*fields)};
         }
         const int left = MillisecondsLeft(deadline);
-        pollfd p{fd_.get(), POLLIN, 0};
-        const int ready = left == 0 ? 0 : ::poll(&p, 1, left);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
+        if (left == 0) {
             dirty_ = true;
             return {Outcome::Timeout, {}};
         }
-        const ssize_t n = ready > 0 ? ::read(fd_.get(), buffer, sizeof buffer) : -1;
+        const ssize_t n = receive(buffer, sizeof buffer, first ? timeoutMs_ : left);
+        first = false;
         if (n > 0) {
             in_.Feed(buffer, static_cast<std::size_t>(n));
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        } else if (n < 0 && errno == EINTR) {
             continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            dirty_ = true;
+            return {Outcome::Timeout, {}};
         } else {
             drop(); // closed by the concentrator, or a line error
             return {Outcome::Down, {}};
@@ -131,12 +142,34 @@ Link::Result Link::await(const std::string &command, const std::string &seq,
     }
 }
 
+ssize_t Link::receive(char *buffer, std::size_t size, int waitMs) {
+    if (kind_ == Kind::Tcp) {
+        // A blocking read bounded by the socket's receive timeout: one system call per
+        // answer, where poll and read would be two.
+        if (waitMs != receiveTimeoutMs_) {
+            const timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};
+            ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            receiveTimeoutMs_ = waitMs;
+        }
+        return ::recv(fd_.get(), buffer, size, 0);
+    }
+    pollfd p{fd_.get(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, waitMs);
+    if (ready <= 0) {
+        errno = ready == 0 ? EAGAIN : errno;
+        return -1;
+    }
+    return ::read(fd_.get(), buffer, size);
+}
+
 void Link::drain() {
     in_.Reset();
     dirty_ = false;
     char buffer[4096];
     for (int i = 0; i < 64; ++i) {
-        const ssize_t n = ::read(fd_.get(), buffer, sizeof buffer);
+        const ssize_t n = kind_ == Kind::Tcp
+                              ? ::recv(fd_.get(), buffer, sizeof buffer, MSG_DONTWAIT)
+                              : ::read(fd_.get(), buffer, sizeof buffer);
         if (n > 0)
             continue;
         if (n < 0 && errno == EINTR)

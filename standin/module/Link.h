@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace standin {
 
@@ -36,13 +37,16 @@ public:
     void Close(const Fields &farewell);
 
     Kind kind() const { return kind_; }
-    Result Request(const Fields &request);
+    // request: the command, then its arguments; the sequence number goes in between.
+    Result Request(Fields request);
 
 private:
     bool open(Kind kind, int timeoutMs);
     bool reopen();
     bool greet();
     Result await(const std::string &command, const std::string &seq, Clock::time_point deadline);
+    // Waits at most waitMs for bytes; -1 with EAGAIN when none came.
+    ssize_t receive(char *buffer, std::size_t size, int waitMs);
     void drain();
     void drop();
     std::string nextSeq();
@@ -55,6 +59,7 @@ private:
     LineSplitter in_;
     std::uint32_t seq_ = 0;
     bool dirty_ = false; // input may hold leftovers of an abandoned answer
+    int receiveTimeoutMs_ = 0;
     Clock::time_point retryAt_{};
 };
 

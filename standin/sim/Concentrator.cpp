@@ -28,7 +28,7 @@ Concentrator::Concentrator(Options options, std::uint64_t firstId)
 
 void Concentrator::Add(WireFill fill) {
     fill.id = nextId_++;
-    queue_.push_back(std::move(fill));
+    queue_.push_back({fill.id, EncodeBody(FillFields(fill))});
 }
 
 bool Concentrator::Counted(const Fields &request) {
@@ -40,7 +40,11 @@ void Concentrator::acknowledge(const std::string &ack) {
     const auto id = ParseUInt64(ack);
     if (!id || *id == 0)
         return;
-    std::erase_if(queue_, [&](const WireFill &f) { return f.id == *id; });
+    // Almost always the first one: a queue of thousands must not cost a scan per request.
+    if (!queue_.empty() && queue_.front().id == *id)
+        queue_.pop_front();
+    else
+        std::erase_if(queue_, [&](const Queued &q) { return q.id == *id; });
 }
 
 void Concentrator::journal(const std::string &line) const {
@@ -72,10 +76,7 @@ std::string Concentrator::Handle(const Fields &request) {
         acknowledge(request[2]);
         if (queue_.empty())
             return EncodeFrame({"FILL", seq, "0"});
-        Fields answer{"FILL", seq};
-        const Fields fill = FillFields(queue_.front());
-        answer.insert(answer.end(), fill.begin(), fill.end());
-        return EncodeFrame(answer);
+        return Seal(EncodeBody({"FILL", seq}) + '|' + queue_.front().body);
     }
     if (command == "PRICE") {
         if (request.size() != 5)

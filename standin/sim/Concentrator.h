@@ -35,9 +35,13 @@ private:
     void acknowledge(const std::string &ack);
     void journal(const std::string &line) const;
 
+    struct Queued {
+        std::uint64_t id;
+        std::string body; // the fill's fields as they go on the wire, escaped once
+    };
     Options options_;
     std::uint64_t nextId_;
-    std::deque<WireFill> queue_;
+    std::deque<Queued> queue_;
 };
 
 // The journal's form of a text: bytes outside printable ASCII, blanks and '%' as %HH.

@@ -99,6 +99,7 @@ private:
     std::mt19937 random_;
     Fd listener_;
     std::vector<std::unique_ptr<Peer>> peers_;
+    std::vector<pollfd> fds_;
     std::uint64_t counted_ = 0;
 };
 
@@ -240,7 +241,8 @@ int Loop::Run() {
     writeReadyFile(options_.readyFile, ready);
 
     while (!stopRequested) {
-        std::vector<pollfd> fds;
+        std::vector<pollfd> &fds = fds_;
+        fds.clear();
         if (listener_)
             fds.push_back({listener_.get(), POLLIN, 0});
         for (const auto &peer : peers_)

@@ -122,9 +122,12 @@ TEST(standin_FillAnswer, OnlyWholeReadableFillsReachTheRecord) {
     const Fields f = FillFields(fill);
     answer.insert(answer.end(), f.begin(), f.end());
     WireFill read;
-    ASSERT_EQ(ParseFillAnswer(answer, read), FillAnswer::Fill);
+    Fields whole = answer;
+    ASSERT_EQ(ParseFillAnswer(whole, read), FillAnswer::Fill);
     EXPECT_EQ(read.raw, fill.raw);
-    EXPECT_EQ(ParseFillAnswer({"FILL", "1", "0"}, read), FillAnswer::None);
+    EXPECT_EQ(read.nozzle, fill.nozzle);
+    Fields none{"FILL", "1", "0"};
+    EXPECT_EQ(ParseFillAnswer(none, read), FillAnswer::None);
 
     const std::string tooLong(59, 'r');
     const std::pair<std::size_t, const char *> damage[] = {
