@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <strings.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -186,39 +187,58 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double elapsedMicros(const std::function<void()> &call) {
+struct Cost {
+    double wall = 0; // microseconds
+    double cpu = 0;  // of this thread, microseconds
+};
+
+double threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+void measure(const std::function<void()> &call, Cost &cost) {
+    const double cpu = threadCpuMicros();
     const auto start = Clock::now();
     call();
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    cost.wall += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    cost.cpu += threadCpuMicros() - cpu;
 }
 
 // Median over rounds of layer/raw. Within a round the two alternate call by call (and which
-// goes first alternates too), so that load from elsewhere on the machine hits both alike.
+// goes first alternates too), so that load from elsewhere on the machine hits both alike. The
+// client's own CPU time per call is printed beside: it is what the layer adds, free of the
+// server's and the network's share.
 void compare(const char *label, const std::function<void()> &layer,
              const std::function<void()> &raw) {
     for (int i = 0; i < kCallsPerRound / 4; ++i) {
         layer();
         raw();
     }
-    std::vector<double> ratios, layerTimes, rawTimes;
+    std::vector<double> ratios, layerTimes, rawTimes, layerCpu, rawCpu;
     for (int round = 0; round < kRounds; ++round) {
-        double l = 0;
-        double r = 0;
+        Cost l;
+        Cost r;
         for (int i = 0; i < kCallsPerRound; ++i) {
             if (i % 2 == 0) {
-                l += elapsedMicros(layer);
-                r += elapsedMicros(raw);
+                measure(layer, l);
+                measure(raw, r);
             } else {
-                r += elapsedMicros(raw);
-                l += elapsedMicros(layer);
+                measure(raw, r);
+                measure(layer, l);
             }
         }
-        ratios.push_back(l / r);
-        layerTimes.push_back(l / kCallsPerRound);
-        rawTimes.push_back(r / kCallsPerRound);
+        ratios.push_back(l.wall / r.wall);
+        layerTimes.push_back(l.wall / kCallsPerRound);
+        rawTimes.push_back(r.wall / kCallsPerRound);
+        layerCpu.push_back(l.cpu / kCallsPerRound);
+        rawCpu.push_back(r.cpu / kCallsPerRound);
     }
-    std::printf("%-34s layer %8.1f us  libmariadb %8.1f us  ratio %.3f  (target <= 1.10)\n", label,
-                median(layerTimes), median(rawTimes), median(ratios));
+    std::printf("%-34s layer %8.1f us  libmariadb %8.1f us  ratio %.3f  (target <= 1.10)\n"
+                "%-34s client CPU per call: layer %.1f us, libmariadb %.1f us\n",
+                label, median(layerTimes), median(rawTimes), median(ratios), "", median(layerCpu),
+                median(rawCpu));
 }
 
 } // namespace
