@@ -18,8 +18,7 @@ using Strings = std::vector<std::string>;
 
 class store_Sequence : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // a lock left held makes the checks fail instead of waiting for it forever
         db.Exec("SET SESSION lock_wait_timeout = 5");
         connection.Connect();
