@@ -11,39 +11,12 @@
 set -euo pipefail
 
 : "${PKG_BUILD:?}" "${PKG_SRC:?}"
-WORK=$(mktemp -d /tmp/tw-pkg-XXXXXX)
-PIDS=()
-
-cleanup() {
-    local rc=$?
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${PIDS[@]}"; do
-        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null || true
-    done
-    "$PKG_SRC/tests/support/mariadb-fixture" stop "$WORK/db" >/dev/null 2>&1 || true
-    if [ "$rc" -ne 0 ]; then
-        for log in "$WORK"/*.log "$WORK"/work/bomba.txt; do
-            [ -f "$log" ] && { echo "--- $log"; cat "$log"; }
-        done
-    fi
-    rm -rf "$WORK"
-    exit "$rc"
-}
-trap cleanup EXIT
-
-fail() { echo "FAILED: $*" >&2; exit 1; }
-
-# wait_for SECONDS DESCRIPTION COMMAND...: polls until COMMAND succeeds.
-wait_for() {
-    local seconds=$1 what=$2
-    shift 2
-    local deadline=$(($(date +%s) + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "timed out after ${seconds}s waiting for $what"
-        sleep 0.2
-    done
-}
+# The end-to-end helpers (work folder, cleanup of every process on exit, waits, database and
+# simulator), pointed at the installed files once the package is extracted.
+export E2E_SRC=$PKG_SRC E2E_ARTIFACTS=$PKG_BUILD/e2e-artifacts E2E_BIN=
+# shellcheck source=lib.sh
+. "$PKG_SRC/tests/e2e/lib.sh"
+WORK=$E2E_WORK
 
 # stop_process PID: SIGTERM, then SIGKILL when it has not ended within 5 s.
 stop_process() {
@@ -64,12 +37,15 @@ extract() {
     DEB=$(the_deb)
     dpkg-deb -x "$DEB" "$ROOT"
     OPT="$ROOT/opt/tankwarden"
+    E2E_BIN=$OPT
 }
 
 check_build() {
     rm -f "$PKG_BUILD"/tankwarden_*.deb
-    cmake --build "$PKG_BUILD" --target package >"$WORK/build.log" 2>&1 ||
+    if ! cmake --build "$PKG_BUILD" --target package >"$WORK/build.log" 2>&1; then
+        tail -40 "$WORK/build.log"
         fail "building the package"
+    fi
     the_deb
 }
 
@@ -139,6 +115,12 @@ EXPECTED
     grep -qa 'TW-VERSION-INFO' "$OPT/tankwarden" || fail "the installed program lost its version block"
 
     check_example_settings "$OPT/tankwarden.ini"
+    # The privileges the documentation gives are the ones the installed script grants.
+    local statement
+    while read -r statement; do
+        grep -qxF -- "$statement" "$ROOT/usr/share/doc/tankwarden/database.md" ||
+            fail "database.md lacks: $statement"
+    done < <(grep -E '^(CREATE|GRANT) ' "$OPT/db/grants.sql")
 }
 
 # The example settings file names every key the program reads, commented out, with the
@@ -183,16 +165,15 @@ check_cli() {
     # --help must answer without any of them, and leave no lock and no error file behind.
     rm -f "$OPT/tankwarden.ini"
     mkfifo "$OPT/tankwarden.ini"
-    mkdir -p "$WORK/bin" "$WORK/xdg" "$WORK/work"
-    chmod 700 "$WORK/xdg"
+    mkdir -p "$WORK/bin" "$WORK/work"
     ln -s "$OPT/tankwarden" "$WORK/bin/tankwarden"
     local program out
     for program in "$OPT/tankwarden" "$WORK/bin/tankwarden"; do
         out=$(cd "$WORK/work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-            XDG_RUNTIME_DIR="$WORK/xdg" timeout 10 "$program" --version)
+            timeout 10 "$program" --version)
         [ "$out" = "tankwarden 1.0.0.0" ] || fail "$program --version printed: $out"
         out=$(cd "$WORK/work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-            XDG_RUNTIME_DIR="$WORK/xdg" timeout 10 "$program" --ignored --help)
+            timeout 10 "$program" --ignored --help)
         grep -q '^Usage: tankwarden \[--version | --help\]$' <<<"$out" ||
             fail "$program --help printed: $out"
         grep -q 'tankwarden.ini beside the executable' <<<"$out" || fail "--help omits the settings file"
@@ -204,10 +185,7 @@ check_cli() {
 
 # --- end to end ---------------------------------------------------------------------------
 
-sql_root() { mariadb --no-defaults --socket="$TW_DB_SOCKET" -uroot "$@"; }
-sql() { sql_root posto -N -B -e "$1"; }
-
-start_database() {
+start_station_database() {
     "$PKG_SRC/tests/support/mariadb-fixture" start "$WORK/db" >/dev/null
     # shellcheck disable=SC1091
     . "$WORK/db/env"
@@ -224,18 +202,14 @@ INSERT INTO caixa (origem, data, turno) VALUES (1, '2024-03-12', 1), (1, '2024-0
 SQL
 }
 
-start_simulator() {
+station_fills() {
     cat >"$WORK/fills.txt" <<'FILLS'
 # nozzle|amount|volume|unit price|date|time|raw text|pulses|totaliser
 01|45.67|8.123|5.622|12/03/2024|14:05|01 0008.123L 5.622 45.67|812|1234.5
 02|100|17.79|5.621|12/03/2024|14:07|02 0017.790L 5.621 100.00|1779|5000.25
 03|20.5|3.5|5.857|12/03/2024|14:09|03 0003.500L 5.857 20.50|350|777
 FILLS
-    "$OPT/concentrator-sim" --port 0 --scenario "$WORK/fills.txt" \
-        --ready-file "$WORK/sim.ready" >"$WORK/sim.log" 2>&1 &
-    PIDS+=($!)
-    wait_for 10 "the simulator" test -s "$WORK/sim.ready"
-    SIM_PORT=$(grep -o '[0-9]\+' "$WORK/sim.ready" | head -1)
+    echo "$WORK/fills.txt"
 }
 
 write_settings() {
@@ -256,17 +230,17 @@ Password=pkg-Station-pw
 INI
 }
 
-# run_program DIR LOG COMMAND...: the installed program, headless, in a private runtime folder,
-# with DIR as its working directory. APP is its process id.
+# run_program DIR LOG COMMAND...: the installed program, headless, with DIR as its working
+# directory (where its error file would go). APP is its process id.
 run_program() {
     local dir=$1 log=$2
     shift 2
     # a Brazilian station: the module's dates are day/month/year
     (cd "$dir" && exec env -u TANKWARDEN_MODULE -u LD_LIBRARY_PATH -u XDG_STATE_HOME \
-        LC_ALL=pt_BR.UTF-8 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$WORK/xdg" "$@") \
+        LC_ALL=pt_BR.UTF-8 QT_QPA_PLATFORM=offscreen "$@") \
         >"$log" 2>&1 &
     APP=$!
-    PIDS+=("$APP")
+    E2E_PIDS+=("$APP")
 }
 
 runs_installed_program() { [ "$(readlink "/proc/$APP/exe")" = "$OPT/tankwarden" ]; }
@@ -274,16 +248,15 @@ fills_recorded() { [ "$(sql 'SELECT count(*) FROM bicos')" -ge "$1" ]; }
 
 check_e2e() {
     extract
-    mkdir -p "$WORK/bin" "$WORK/xdg" "$WORK/work" "$WORK/home"
-    chmod 700 "$WORK/xdg"
-    start_database
-    start_simulator
+    mkdir -p "$WORK/bin" "$WORK/app" "$WORK/home"
+    start_station_database
+    start_simulator --scenario "$(station_fills)"
     write_settings
 
     # Started the way /usr/bin/tankwarden starts it: through a link to the installed program,
     # which finds its settings and its module beside the link's target.
     ln -s "$OPT/tankwarden" "$WORK/bin/tankwarden"
-    run_program "$WORK/work" "$WORK/app.log" "$WORK/bin/tankwarden" --unknown-argument
+    run_program "$WORK/app" "$WORK/app/tankwarden.log" "$WORK/bin/tankwarden" --unknown-argument
     wait_for 60 "three fills in bicos" fills_recorded 3
     grep -qF "$OPT/libautomacao.so" "/proc/$APP/maps" || fail "the installed module is not the one loaded"
 
@@ -297,11 +270,11 @@ check_e2e() {
 $rows"
     [ "$(sql "SELECT count(*) FROM log WHERE usuario='tankwarden' AND str_sql LIKE 'insert into bicos set%'")" = 3 ] ||
         fail "log does not hold the three inserts"
-    [ ! -e "$WORK/work/bomba.txt" ] || fail "failures were filed"
+    [ ! -e "$WORK/app/bomba.txt" ] || fail "failures were filed"
     stop_process "$APP"
 
     # The menu and autostart entries run the program in the user's state folder.
-    run_program "$WORK" "$WORK/session.log" env HOME="$WORK/home" "$OPT/tankwarden-session"
+    run_program "$WORK" "$WORK/app/tankwarden.log" env HOME="$WORK/home" "$OPT/tankwarden-session"
     wait_for 20 "the session starter to start the program" runs_installed_program
     local cwd
     cwd=$(readlink "/proc/$APP/cwd")
