@@ -90,9 +90,17 @@ void PollCycle::handleFailure(const char *kind, const QString &message,
 }
 
 bool PollCycle::ensureDatabase() {
-    if (db_.Ping()) {
+    if (!databaseLost_ && db_.Ping()) {
         return true;
     }
+    // Each attempt on a host that does not answer blocks the window for the connect
+    // time-out, so while the database is away attempts are spaced out.
+    const QDateTime now = clock_();
+    if (databaseLost_ && lastAttempt_.isValid() &&
+        lastAttempt_.secsTo(now) < kReconnectIntervalSeconds && lastAttempt_ <= now) {
+        return false;
+    }
+    lastAttempt_ = now;
     try {
         db_.Reconnect();
     } catch (const Failure &failure) {

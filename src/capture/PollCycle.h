@@ -28,6 +28,8 @@ struct CycleSettings {
 class PollCycle {
 public:
     using Clock = std::function<QDateTime()>;
+    // While the database is away, a reconnection is tried at most this often.
+    static constexpr qint64 kReconnectIntervalSeconds = 15;
     using ErrorFileWriter = std::function<void(const QString &)>;
 
     PollCycle(Module &module, Connection &db, CycleView &view, CycleSettings settings,
@@ -57,6 +59,7 @@ private:
     Regional regional_;
     qint32 errosTry_ = 0;
     bool databaseLost_ = false;
+    QDateTime lastAttempt_;
 };
 
 } // namespace tw

@@ -9,8 +9,10 @@ namespace tw {
 
 namespace {
 
-// Connecting to a host that does not answer must not freeze the program for minutes.
-constexpr unsigned kConnectTimeoutSeconds = 10;
+// A host that stops answering must not freeze the program for minutes: connecting, and
+// waiting for any answer, give up after these.
+constexpr unsigned kConnectTimeoutSeconds = 5;
+constexpr unsigned kReadWriteTimeoutSeconds = 30;
 
 QString trimmedErrorText(const char *text) {
     QString s = QString::fromUtf8(text);
@@ -63,6 +65,8 @@ void Connection::Connect() {
     }
     mysql_options(h.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_options(h.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+    mysql_options(h.get(), MYSQL_OPT_READ_TIMEOUT, &kReadWriteTimeoutSeconds);
+    mysql_options(h.get(), MYSQL_OPT_WRITE_TIMEOUT, &kReadWriteTimeoutSeconds);
     const QByteArray host = settings_.host.toUtf8();
     const QByteArray user = settings_.user.toUtf8();
     const QByteArray password = settings_.password.toUtf8();

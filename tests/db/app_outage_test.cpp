@@ -31,8 +31,10 @@ TEST(DatabaseOutage, FillsWaitInTheConcentratorUntilTheServerIsBack) {
     tw::FakeModule module;
     twtest::RecordingView view;
     twtest::ErrorFile errors;
-    tw::PollCycle cycle(module, conn, view, tw::CycleSettings{1, 2, QStringLiteral("N")},
-                        tw::CarregarBombas(conn, 1, 2), &twtest::FixedNow, errors.Writer());
+    QDateTime now = twtest::FixedNow();
+    tw::PollCycle cycle(
+        module, conn, view, tw::CycleSettings{1, 2, QStringLiteral("N")},
+        tw::CarregarBombas(conn, 1, 2), [&now] { return now; }, errors.Writer());
 
     module.queueFill(Fill("first"));
     cycle.Timer1Timer();
@@ -42,6 +44,7 @@ TEST(DatabaseOutage, FillsWaitInTheConcentratorUntilTheServerIsBack) {
     module.queueFill(Fill("second"));
     for (int i = 0; i < 3; ++i) {
         cycle.Timer1Timer();
+        now = now.addMSecs(500);
     }
     EXPECT_EQ(module.pendingFills(), 1u) << "no fill is taken while the database is away";
     EXPECT_FALSE(cycle.DatabaseReachable());
@@ -53,6 +56,11 @@ TEST(DatabaseOutage, FillsWaitInTheConcentratorUntilTheServerIsBack) {
         << entries[0].toStdString();
 
     server.Up();
+    cycle.Timer1Timer();
+    EXPECT_EQ(module.pendingFills(), 1u)
+        << "reconnections are spaced out, so a host that does not answer cannot freeze the "
+           "window every half second";
+    now = now.addSecs(tw::PollCycle::kReconnectIntervalSeconds);
     cycle.Timer1Timer();
     EXPECT_TRUE(cycle.DatabaseReachable());
     EXPECT_EQ(module.pendingFills(), 0u);
