@@ -145,6 +145,10 @@ void TfrmTankWarden::Sair1Click() {
             "Você quer realmente sair do modulo de leitura de bombas?")) != Dialogs::Yes) {
         return;
     }
+    Shutdown();
+}
+
+void TfrmTankWarden::Shutdown() {
     Timer1->stop();
     if (deps_.module) {
         if (viaserial == QLatin1String("S")) {
@@ -156,7 +160,9 @@ void TfrmTankWarden::Sair1Click() {
     ZConnection1.Disconnect();
     nid->hide();
     QCoreApplication::processEvents();
-    QCoreApplication::quit();
+    // exit(), not quit(): a quit request is refused by a window that refuses to close, as
+    // this one does to stay in the tray.
+    QCoreApplication::exit(0);
 }
 
 void TfrmTankWarden::Timer1Timer() {

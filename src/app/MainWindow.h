@@ -48,6 +48,9 @@ public:
     void Acertarhorario1Click();
     void Mostrar1Click();
     void Sair1Click();
+    // Ends the program as "Sair" does once confirmed: polling off, the concentrator link and
+    // the database closed, the icon removed.
+    void Shutdown();
 
     void Timer1Timer();
 

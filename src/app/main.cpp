@@ -3,6 +3,7 @@
 #include "app/IniFile.h"
 #include "app/InstanceGuard.h"
 #include "app/MainWindow.h"
+#include "app/TerminationSignals.h"
 #include "automation/LoadedModule.h"
 #include "prices/Dialogs.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char **argv) {
     deps.executablePath = QCoreApplication::applicationFilePath();
     deps.settingsPath = tw::SettingsPathFor(deps.executablePath);
     tw::TfrmTankWarden frmTankWarden(deps);
+    tw::TerminationSignals termination([&frmTankWarden] { frmTankWarden.Shutdown(); });
     if (!frmTankWarden.FormCreate()) {
         return 0;
     }

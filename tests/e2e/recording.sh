@@ -32,4 +32,14 @@ $expected"
 grep -q "EConvertError error raised, with message : '\$ZZ' is not a valid integer value" \
     "$E2E_WORK/app/bomba.txt" || fail "error file line: $(cat "$E2E_WORK/app/bomba.txt")"
 kill -0 "$APP_PID" || fail "the program ended"
+
+# Stopped by the session or the service manager, it closes the link first: started again,
+# it is not handed the last fill a second time.
+kill -TERM "$APP_PID"
+wait_for 10 "the program to end on SIGTERM" bash -c "! kill -0 $APP_PID"
+wait "$APP_PID" || fail "the program ended with status $? on SIGTERM"
+start_program
+sleep 3
+kill -0 "$APP_PID" || fail "the program did not start again"
+[ "$(sql 'SELECT COUNT(*) FROM bicos')" = 3 ] || fail "a fill was recorded twice: $(sql 'SELECT id, bico FROM bicos')"
 echo "recording end to end: passed"
