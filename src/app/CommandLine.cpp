@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/Version.h"
+
 #include <cstring>
 
 namespace tw {
@@ -7,7 +9,7 @@ namespace tw {
 std::optional<std::string> CommandLineAnswer(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            return std::string("tankwarden " TW_VERSION "\n");
+            return "tankwarden " + FileVersion().toStdString() + "\n";
         }
         if (std::strcmp(argv[i], "--help") == 0) {
             return std::string(

@@ -9,7 +9,7 @@ namespace tw {
 // product name and product version, in that order; empty when the file carries none.
 QStringList LerVersao(const QString &fileName);
 
-// This build's file version ("1.0.0.0").
+// This build's file version ("1.0.0.0"), from the block LerVersao reads.
 QString FileVersion();
 
 } // namespace tw
