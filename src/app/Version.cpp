@@ -27,8 +27,12 @@ constexpr qsizetype kMaxScan = 256 * 1024 * 1024;
 
 } // namespace
 
+// Reading the block here also keeps every linker from dropping it as unused.
 QString FileVersion() {
-    return QStringLiteral(TW_VERSION);
+    const QByteArray block(tw_version_info, sizeof tw_version_info);
+    const QByteArray key("FileVersion=");
+    const qsizetype at = block.indexOf(key);
+    return at < 0 ? QString() : QString::fromLatin1(block.mid(at + key.size()).constData());
 }
 
 QStringList LerVersao(const QString &fileName) {
