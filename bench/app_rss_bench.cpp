@@ -2,9 +2,10 @@
 // main window started as the program starts it, fills served by concentrator-sim through the
 // stand-in module over TCP and recorded in a real database, cycles run back to back with the
 // event loop's turn after each. Prints the resident size and its peak (VmRSS, VmHWM) at a
-// tenth, half and all of --fills; target flat, under 60 MB. The default, 30000, keeps the run to
-// a few minutes and still passes the log view's cap (100000 lines, some 8300 fills) early;
-// --fills 100000 is the long run.
+// tenth, half and all of --fills; target flat, under 60 MB. The default, 12000, passes the log
+// view's cap (100000 lines, some 8300 fills) and keeps the run to a few minutes: once the view
+// is full, every fill costs milliseconds of layout, so --fills 100000 runs for the best part of
+// an hour.
 //
 // Database: the env file named by TW_DB_ENV, or a throwaway server started here.
 #include "support/BenchMain.h"
@@ -123,7 +124,7 @@ int Run(int fills) {
 int main(int argc, char **argv) {
     std::signal(SIGINT, [](int) { interrupted = 1; });
     std::signal(SIGTERM, [](int) { interrupted = 1; });
-    int fills = 30000;
+    int fills = 12000;
     return twbench::RunBench(argc, argv, "[--fills N]", {{"--fills", &fills}}, [&] {
         if (fills < 10) {
             throw std::invalid_argument("--fills takes a number of at least 10");
