@@ -251,7 +251,9 @@ int Run(bool durable) {
     BareRecorder bare(raw.Handle(), regional.timeSeparator.toLatin1());
 
     int next = 0;
-    auto cycles = [&](tw::PollCycle &cycle) {
+    // `tick` runs one cycle: the window's own tick (the cycle, then the log view's update) or
+    // a bare PollCycle writing nowhere.
+    auto cycles = [&](const std::function<void()> &tick) {
         const int first = next;
         next += kFillsPerRound;
         for (int i = first; i < next; ++i) {
@@ -259,7 +261,7 @@ int Run(bool durable) {
         }
         const PerFill us = Measure([&] {
             for (int i = 0; i < kFillsPerRound; ++i) {
-                cycle.Timer1Timer();
+                tick();
             }
         });
         QCoreApplication::processEvents(); // the event loop's turn between cycles, untimed
@@ -279,16 +281,23 @@ int Run(bool durable) {
         std::function<PerFill()> round;
         std::vector<double> wall, cpu, ratio;
     };
-    Side sides[] = {
-        {"bare libmariadb", bareFills, {}, {}, {}},
-        {"poll cycle (Timer1Timer)", [&] { return cycles(*window.Cycle()); }, {}, {}, {}},
-        {"  the same, no log view", [&] { return cycles(viewless); }, {}, {}, {}}};
+    Side sides[] = {{"bare libmariadb", bareFills, {}, {}, {}},
+                    {"poll cycle (Timer1Timer)",
+                     [&] { return cycles([&] { window.Timer1Timer(); }); },
+                     {},
+                     {},
+                     {}},
+                    {"  the same, no log view",
+                     [&] { return cycles([&] { viewless.Timer1Timer(); }); },
+                     {},
+                     {},
+                     {}}};
 
     CheckSameStatements(
         base.Db(),
         [&] {
             module.queueFill(ToReading(MakeSample(0), regional));
-            window.Cycle()->Timer1Timer();
+            window.Timer1Timer();
         },
         window.ZConnection1.ThreadId(), [&] { bare.Record(MakeSample(0)); },
         mysql_thread_id(raw.Handle()));

@@ -56,6 +56,7 @@ void TfrmTankWarden::buildLayout() {
     Memo1->setWordWrapMode(QTextOption::WordWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    log_ = std::make_unique<LogView>(*Memo1);
     auto *memoHolder = new QVBoxLayout;
     memoHolder->setContentsMargins(3, 3, 3, 3);
     memoHolder->addWidget(Memo1);
@@ -127,13 +128,17 @@ void TfrmTankWarden::Mostrar1Click() {
 void TfrmTankWarden::Acertarhorario1Click() {
     const bool ok = deps_.module && deps_.module->C_SetClock(QByteArrayLiteral("AUTO"));
     AppendLog(ok ? QStringLiteral("Sucesso") : QStringLiteral("Falha!"));
+    log_->Flush();
 }
 
 void TfrmTankWarden::Alterapreos1Click() {
     Timer1->stop();
     if (deps_.module) {
         PriceWindowHost host{ZConnection1, *deps_.module, posto_real, posto_aux,
-                             [this](const QString &line) { AppendLog(line); }};
+                             [this](const QString &line) {
+                                 AppendLog(line);
+                                 log_->Flush();
+                             }};
         TfrmProdutos2 frmProdutos2(host, this);
         frmProdutos2.exec();
     }
@@ -176,15 +181,16 @@ void TfrmTankWarden::Timer1Timer() {
         // polling goes on, and the operator's terminal gets the reason.
         qWarning("tankwarden: a failure could not be filed: %s", failure.what());
     }
+    log_->Flush();
     Timer1->start();
 }
 
 void TfrmTankWarden::ClearLog() {
-    Memo1->clear();
+    log_->Clear();
 }
 
 void TfrmTankWarden::AppendLog(const QString &line) {
-    Memo1->appendPlainText(line);
+    log_->Add(line);
 }
 
 void TfrmTankWarden::ShowErrorCount(qint32 count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LogView.h"
 #include "automation/Module.h"
 #include "capture/CycleView.h"
 #include "capture/PollCycle.h"
@@ -20,8 +21,10 @@ class QFrame;
 
 namespace tw {
 
-// Without clearing, the log view keeps this many recent lines so months of running stay small.
+// Without clearing, the log view keeps about this many recent lines, so months of running
+// stay small; it trims a chunk at a time.
 inline constexpr int kMaxLogLines = 100000;
+inline constexpr int kLogTrimChunk = 5000;
 
 // What the main window gets from the program entry.
 struct MainWindowDeps {
@@ -58,6 +61,7 @@ public:
     void ClearLog() override;
     void AppendLog(const QString &line) override;
     void ShowErrorCount(qint32 errosTry) override;
+    LogView &Log() { return *log_; }
 
     // Components and fields others read.
     QMenu *PopupMenu1 = nullptr;
@@ -93,6 +97,7 @@ private:
     void runStartup();
 
     MainWindowDeps deps_;
+    std::unique_ptr<LogView> log_;
     std::unique_ptr<PollCycle> cycle_;
 };
 

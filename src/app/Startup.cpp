@@ -38,7 +38,7 @@ bool TfrmTankWarden::FormCreate() {
             ini.ReadString(kBombas, QStringLiteral("Socket"), QStringLiteral("127.0.0.1"));
         limpar_memo = ini.ReadString(kBombas, QStringLiteral("LimparMemo"), QStringLiteral("S"));
         if (limpar_memo != QLatin1String("S")) {
-            Memo1->setMaximumBlockCount(kMaxLogLines);
+            log_->SetCap(kMaxLogLines, kLogTrimChunk);
         }
 
         // 6

@@ -301,9 +301,45 @@ TEST_F(MainWindowTest, PollingGoesOnWhenTheErrorFileCannotBeWritten) {
 
 TEST_F(MainWindowTest, LongRunsKeepABoundedLogViewUnlessItIsCleared) {
     WriteSettings(QStringLiteral("Empresa=1\nLimparMemo=N\n"));
+    module.queueFill(Fill(QStringLiteral("01")));
+    module.queueFill(Fill(QStringLiteral("01")));
     tw::TfrmTankWarden &w = Window();
     ASSERT_TRUE(w.FormCreate());
-    EXPECT_EQ(w.Memo1->maximumBlockCount(), tw::kMaxLogLines);
+    w.Timer1Timer();
+    EXPECT_EQ(w.Log().LineCount(), 24) << "with LimparMemo N nothing is cleared";
+    const QStringList shown = w.Memo1->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(shown.size(), 24);
+    EXPECT_EQ(shown.value(12), QString()) << "the second fill starts with its empty line";
+    EXPECT_EQ(shown.value(13), QStringLiteral("raw 01"));
+}
+
+// The cap drops the oldest fills whole, a chunk at a time, and keeps the newest lines.
+TEST(LogView, TrimsTheOldestParagraphsPastTheCap) {
+    QPlainTextEdit edit;
+    tw::LogView log(edit, 30, 10);
+    for (int fill = 0; fill < 10; ++fill) {
+        for (int line = 0; line < 4; ++line) {
+            log.Add(QStringLiteral("fill %1 line %2").arg(fill).arg(line));
+        }
+        log.Flush();
+        EXPECT_LE(log.LineCount(), 40);
+    }
+    // 40 lines shown: not trimmed yet (cap 30 + chunk 10); the next fill trims to 28
+    log.Add(QStringLiteral("fill 10 line 0"));
+    log.Add(QStringLiteral("fill 10 line 1"));
+    log.Add(QStringLiteral("fill 10 line 2"));
+    log.Add(QStringLiteral("fill 10 line 3"));
+    log.Flush();
+    EXPECT_EQ(log.LineCount(), 28);
+    const QStringList shown = edit.toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(shown.size(), 28);
+    EXPECT_EQ(shown.first(), QStringLiteral("fill 4 line 0"));
+    EXPECT_EQ(shown.last(), QStringLiteral("fill 10 line 3"));
+    EXPECT_EQ(edit.blockCount(), 7) << "one paragraph per fill";
+
+    log.Clear();
+    EXPECT_EQ(log.LineCount(), 0);
+    EXPECT_TRUE(edit.toPlainText().isEmpty());
 }
 
 } // namespace
