@@ -4,7 +4,7 @@
 
 namespace standin {
 
-std::optional<Fault> ParseFault(std::string_view spec, std::string &error) {
+std::optional<Fault> ParseFault(std::string_view text, std::string &error) {
     static constexpr std::pair<std::string_view, FaultKind> kinds[] = {
         {"close", FaultKind::Close},
         {"slow", FaultKind::Slow},
@@ -14,12 +14,12 @@ std::optional<Fault> ParseFault(std::string_view spec, std::string &error) {
         {"garbage", FaultKind::Garbage},
         {"overlong", FaultKind::Overlong},
     };
-    const auto at = spec.find('@');
+    const auto at = text.find('@');
     error = "fault must read KIND@N or slow@N:MS";
     if (at == std::string_view::npos)
         return std::nullopt;
-    const std::string_view name = spec.substr(0, at);
-    std::string_view rest = spec.substr(at + 1);
+    const std::string_view name = text.substr(0, at);
+    std::string_view rest = text.substr(at + 1);
     std::optional<FaultKind> kind;
     for (const auto &[text, value] : kinds)
         if (text == name)

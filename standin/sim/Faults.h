@@ -29,7 +29,7 @@ struct Fault {
 
 // "KIND@N" or "slow@N:MS", kinds close, slow, malformed, truncated, truncated-close, garbage,
 // overlong.
-std::optional<Fault> ParseFault(std::string_view spec, std::string &error);
+std::optional<Fault> ParseFault(std::string_view text, std::string &error);
 
 const Fault *FaultFor(const std::vector<Fault> &faults, std::uint64_t request);
 
