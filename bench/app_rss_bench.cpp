@@ -58,9 +58,10 @@ QString WriteScenario(const QTemporaryDir &dir, int fills) {
 // cpuPerFill: this process's CPU per fill since the previous sample, in ms.
 void PrintSample(int fills, double seconds, double cpuPerFill, const tw::TfrmTankWarden &window) {
     std::printf("  %7d fills %7.1f s  %6.2f ms CPU/fill   VmRSS %6.1f MB   peak VmHWM %6.1f MB   "
-                "log view %6d lines\n",
+                "log view %6lld lines\n",
                 fills, seconds, cpuPerFill, twbench::ResidentKiB() / 1024.0,
-                twbench::PeakResidentKiB() / 1024.0, window.Memo1->blockCount());
+                twbench::PeakResidentKiB() / 1024.0,
+                static_cast<long long>(window.Log().LineCount()));
     std::fflush(stdout);
 }
 

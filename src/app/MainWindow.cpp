@@ -52,6 +52,8 @@ void TfrmTankWarden::buildLayout() {
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
+    // An undo history of months of fills would grow without bound.
+    Memo1->setUndoRedoEnabled(false);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setWordWrapMode(QTextOption::WordWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

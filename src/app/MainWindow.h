@@ -62,6 +62,7 @@ public:
     void AppendLog(const QString &line) override;
     void ShowErrorCount(qint32 errosTry) override;
     LogView &Log() { return *log_; }
+    const LogView &Log() const { return *log_; }
 
     // Components and fields others read.
     QMenu *PopupMenu1 = nullptr;

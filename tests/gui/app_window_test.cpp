@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -311,6 +312,8 @@ TEST_F(MainWindowTest, LongRunsKeepABoundedLogViewUnlessItIsCleared) {
     EXPECT_EQ(shown.size(), 24);
     EXPECT_EQ(shown.value(12), QString()) << "the second fill starts with its empty line";
     EXPECT_EQ(shown.value(13), QStringLiteral("raw 01"));
+    EXPECT_EQ(w.Memo1->document()->availableUndoSteps(), 0)
+        << "an undo history of every fill would grow for as long as the program runs";
 }
 
 // The cap drops the oldest fills whole, a chunk at a time, and keeps the newest lines.
