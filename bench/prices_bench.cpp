@@ -11,14 +11,12 @@
 #include "prices/PriceListModel.h"
 #include "prices/PriceSend.h"
 #include "prices/TfrmProdutos2.h"
+#include "support/Measure.h"
+#include "support/Simulator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,50 +68,6 @@ std::vector<Pump> Seed(twtest::TestDb &db) {
     return pumps;
 }
 
-// concentrator-sim on a free port, stopped again at the end.
-class Simulator {
-public:
-    Simulator() {
-        if (!dir_.isValid()) {
-            throw std::runtime_error("no temporary folder");
-        }
-        const QString ready = dir_.filePath(QStringLiteral("ready"));
-        process_.setProgram(QStringLiteral(TW_BINARY_DIR "/concentrator-sim"));
-        process_.setArguments({"--port", "0", "--ready-file", ready});
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.start();
-        if (!process_.waitForStarted(5000)) {
-            throw std::runtime_error("concentrator-sim did not start");
-        }
-        for (int i = 0; i < 100 && !QFile::exists(ready); ++i) {
-            QThread::msleep(50);
-        }
-        QFile file(ready);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error("concentrator-sim did not get ready");
-        }
-        port_ = file.readAll().trimmed();
-    }
-    ~Simulator() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-    QByteArray address() const { return "127.0.0.1:" + port_; }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    QByteArray port_;
-};
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 int Run() {
     std::optional<twtest::ScratchServer> ownServer;
     twtest::ServerInfo server;
@@ -128,12 +82,9 @@ int Run() {
     tw::Connection connection(db.Settings());
     connection.Connect();
 
-    Simulator simulator;
-    tw::ModuleLoad load = tw::LoadedModule::Load(QStringLiteral(TW_BINARY_DIR "/libautomacao.so"));
-    if (!load.module) {
-        throw std::runtime_error("module: " + load.error.toStdString());
-    }
-    tw::Module &module = *load.module;
+    twbench::Simulator simulator;
+    const std::unique_ptr<tw::LoadedModule> loaded = twbench::LoadStandInModule();
+    tw::Module &module = *loaded;
     if (!module.InicializaSocket(simulator.address())) {
         throw std::runtime_error("the module did not reach concentrator-sim");
     }
@@ -202,7 +153,7 @@ int Run() {
         walkRatios.push_back((sendTimes[round] - queryTimes[round]) / bareTimes[round]);
     }
     const auto perPump = [](const std::vector<double> &times) {
-        return Median(times) / kPumps / 1000;
+        return twbench::Median(times) / kPumps / 1000;
     };
     std::printf("price send, %d pumps, median of %d interleaved rounds\n", kPumps, kRounds);
     std::printf("  bare SetPrice calls       %7.2f us per pump\n", perPump(bareTimes));
@@ -212,8 +163,8 @@ int Run() {
     std::printf("  own overhead              %7.2f us per pump\n",
                 perPump(sendTimes) - perPump(queryTimes) - perPump(bareTimes));
     std::printf("  ratio, send / bare                      %6.3f  (target at most 1.20)\n",
-                Median(ratios));
-    std::printf("  ratio, send less the pump query / bare  %6.3f\n", Median(walkRatios));
+                twbench::Median(ratios));
+    std::printf("  ratio, send less the pump query / bare  %6.3f\n", twbench::Median(walkRatios));
     return 0;
 }
 
