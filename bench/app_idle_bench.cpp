@@ -141,6 +141,14 @@ int Run(int seconds) {
     const double cpu = cpuOfEventLoop(seconds * 1000);
     window.Timer1->stop();
     station.CheckNoFailures();
+    // The same in real time for the floor: a 500 ms timer doing only the bare ping and the
+    // bare TCP round trip, so waking up every half second is counted on both sides.
+    QTimer floorTimer;
+    floorTimer.setInterval(500);
+    QObject::connect(&floorTimer, &QTimer::timeout, floor);
+    floorTimer.start();
+    const double floorRealTime = cpuOfEventLoop(seconds * 1000);
+    floorTimer.stop();
 
     const double perCycle = twbench::Median(cycleCpu);
     const double perFloor = twbench::Median(floorCpu);
@@ -157,6 +165,8 @@ int Run(int seconds) {
     std::printf("in real time, %d s of the event loop with the 500 ms timer (%d cycles):\n",
                 seconds, cycles);
     PrintHour("measured", cpu / seconds * 3600);
+    PrintHour("floor, same timer", floorRealTime / seconds * 3600);
+    std::printf("  ratio, measured / floor            %8.3f\n", cpu / floorRealTime);
     PrintHour("the event loop alone, no timer", withoutTimer / baseSeconds * 3600);
     std::printf("  target: below 0.05 %% of one core (1.8 s CPU per hour)\n");
     return 0;
