@@ -213,21 +213,8 @@ FILLS
 }
 
 write_settings() {
-    cat >"$OPT/tankwarden.ini" <<INI
-[Bombas]
-Empresa=1
-Auxiliar=2
-ViaSerial=N
-Socket=127.0.0.1:$SIM_PORT
-LimparMemo=N
-
-[Mysql]
-Host=127.0.0.1
-Port=$TW_DB_PORT
-Database=posto
-User=pkg_station
-Password=pkg-Station-pw
-INI
+    # the station's settings, logging in as the user the installed grants create
+    { station_ini; printf 'User=pkg_station\nPassword=pkg-Station-pw\n'; } >"$OPT/tankwarden.ini"
 }
 
 # run_program DIR LOG COMMAND...: the installed program, headless, with DIR as its working
