@@ -2,9 +2,10 @@
 // (ping, LeAbastecimento from an in-process fake, log-view lines, the nine statements:
 // lock/select/update/unlock of seq_bicos, the nozzle lookup, two caixa lookups, the log insert
 // and the bicos insert) against the same ping and the same nine statement texts sent with bare
-// libmariadb, interleaved round by round in the same run, on the same server. Before timing,
-// the server's general log confirms that both send the same statements. Prints the medians and
-// the ratio; target at most 1.15.
+// libmariadb, on the same server. Before timing, the server's general log confirms that both
+// send the same statements. Each side is then timed in a process of its own, the sides taking
+// turns round by round: run side by side in one process, the two measured unlike each other by
+// a wide margin. Prints the medians and the ratio; target at most 1.15.
 //
 // Database: the env file named by TW_DB_ENV (as tests/support/mariadb-fixture writes it), or a
 // throwaway server started here.
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -32,8 +34,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 21;
-constexpr int kFillsPerRound = 50;
+constexpr int kRounds = 11;
+constexpr int kFillsPerRound = 200;
+constexpr int kWarmUpFills = 20;
+// The sides, as the child processes are told them (--side).
+enum SideId { kBare = 1, kCycle = 2, kViewless = 3 };
 constexpr qint32 kPostoReal = 1;
 
 // Fills spread over the eight demo nozzles (both stations); amounts with whole cents and
@@ -219,13 +224,39 @@ struct PerFill {
     double cpu;
 };
 
-PerFill Measure(const std::function<void()> &round) {
+PerFill Measure(const std::function<void()> &round, int fills = kFillsPerRound) {
     const double cpuStart = twbench::ProcessCpuSeconds();
     const auto start = Clock::now();
     round();
     const double wall = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    return {wall / kFillsPerRound,
-            (twbench::ProcessCpuSeconds() - cpuStart) * 1e6 / kFillsPerRound};
+    return {wall / fills, (twbench::ProcessCpuSeconds() - cpuStart) * 1e6 / fills};
+}
+
+// Runs one side in a child process of this benchmark, on the server of the env file.
+PerFill RunSideProcess(SideId side, const std::string &envFile) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TW_DB_ENV"), QString::fromStdString(envFile));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--side"), QString::number(side)});
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished(5000);
+        throw std::runtime_error("the process timing side " + std::to_string(side) + " failed");
+    }
+    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+    const QList<QByteArray> figures = lines.last().split(' ');
+    bool wallOk = false;
+    bool cpuOk = false;
+    const PerFill result{figures.value(0).toDouble(&wallOk), figures.value(1).toDouble(&cpuOk)};
+    if (!wallOk || !cpuOk) {
+        throw std::runtime_error("the process timing side " + std::to_string(side) +
+                                 " printed no figures");
+    }
+    return result;
 }
 
 int Run(bool durable) {
@@ -237,61 +268,9 @@ int Run(bool durable) {
     twbench::StationWindow station(module, base.Settings(), "127.0.0.1", QStringLiteral("S"));
     tw::TfrmTankWarden &window = station.Window();
     window.Timer1->stop(); // the cycles are driven here, back to back
-    // The same cycle writing its lines nowhere: shows what the log view costs.
-    struct NoView : tw::CycleView {
-        void ClearLog() override {}
-        void AppendLog(const QString &) override {}
-        void ShowErrorCount(qint32) override {}
-    } noView;
-    tw::PollCycle viewless(
-        module, window.ZConnection1, noView,
-        tw::CycleSettings{window.posto_real, window.posto_aux, window.limpar_memo}, window.bombas);
     twtest::RawSession raw(base.Server(), base.Db().Name());
     const tw::Regional regional = tw::Regional::System();
     BareRecorder bare(raw.Handle(), regional.timeSeparator.toLatin1());
-
-    int next = 0;
-    // `tick` runs one cycle: the window's own tick (the cycle, then the log view's update) or
-    // a bare PollCycle writing nowhere.
-    auto cycles = [&](const std::function<void()> &tick) {
-        const int first = next;
-        next += kFillsPerRound;
-        for (int i = first; i < next; ++i) {
-            module.queueFill(ToReading(MakeSample(i), regional));
-        }
-        const PerFill us = Measure([&] {
-            for (int i = 0; i < kFillsPerRound; ++i) {
-                tick();
-            }
-        });
-        QCoreApplication::processEvents(); // the event loop's turn between cycles, untimed
-        return us;
-    };
-    auto bareFills = [&] {
-        const int first = next;
-        next += kFillsPerRound;
-        return Measure([&] {
-            for (int i = first; i < first + kFillsPerRound; ++i) {
-                bare.Record(MakeSample(i));
-            }
-        });
-    };
-    struct Side {
-        const char *label;
-        std::function<PerFill()> round;
-        std::vector<double> wall, cpu, ratio;
-    };
-    Side sides[] = {{"bare libmariadb", bareFills, {}, {}, {}},
-                    {"poll cycle (Timer1Timer)",
-                     [&] { return cycles([&] { window.Timer1Timer(); }); },
-                     {},
-                     {},
-                     {}},
-                    {"  the same, no log view",
-                     [&] { return cycles([&] { viewless.Timer1Timer(); }); },
-                     {},
-                     {},
-                     {}}};
 
     CheckSameStatements(
         base.Db(),
@@ -301,17 +280,23 @@ int Run(bool durable) {
         },
         window.ZConnection1.ThreadId(), [&] { bare.Record(MakeSample(0)); },
         mysql_thread_id(raw.Handle()));
-    next = 1;
+    station.CheckNoFailures();
 
-    for (Side &side : sides) {
-        side.round(); // warm up
-    }
+    struct Side {
+        SideId id;
+        const char *label;
+        std::vector<double> wall, cpu, ratio;
+    };
+    Side sides[] = {{kBare, "bare libmariadb", {}, {}, {}},
+                    {kCycle, "poll cycle (Timer1Timer)", {}, {}, {}},
+                    {kViewless, "  the same, no log view", {}, {}, {}}};
+    const std::string envFile = base.Server().dir + "/env";
     // Each round runs the three sides in a rotated order, so drift of the machine hits all alike.
     for (int round = 0; round < kRounds; ++round) {
         PerFill times[3];
         for (int k = 0; k < 3; ++k) {
             const int i = (round + k) % 3;
-            times[i] = sides[i].round();
+            times[i] = RunSideProcess(sides[i].id, envFile);
         }
         for (int i = 0; i < 3; ++i) {
             sides[i].wall.push_back(times[i].wall);
@@ -319,15 +304,10 @@ int Run(bool durable) {
             sides[i].ratio.push_back(times[i].wall / times[0].wall);
         }
     }
-    station.CheckNoFailures();
-    const int recorded = std::stoi(base.Db().Scalar("select count(*) from bicos"));
-    if (recorded != next + 1 || module.pendingFills() != 0) {
-        throw std::runtime_error("expected " + std::to_string(next + 1) +
-                                 " fills in bicos, found " + std::to_string(recorded));
-    }
 
     using twbench::Median;
-    std::printf("recording one fill: %d rounds of %d fills a side, sides rotated, medians\n",
+    std::printf("recording one fill: %d rounds of %d fills a side, each side in a process of its "
+                "own, sides rotated, medians\n",
                 kRounds, kFillsPerRound);
     std::printf("  every side: the ping the cycle sends first + the nine statements (checked "
                 "identical in the server's general log)\n");
@@ -346,10 +326,77 @@ int Run(bool durable) {
     return 0;
 }
 
+// One side, timed in this process: a fresh station database on the parent's server, a few
+// fills to warm up, then kFillsPerRound fills. Prints wall and CPU per fill in microseconds.
+int RunSide(int side) {
+    twbench::StationDatabase base;
+    base.Db().Exec("insert into seq_bicos values (0)");
+    const tw::Regional regional = tw::Regional::System();
+    tw::FakeModule module;
+    std::unique_ptr<twtest::RawSession> raw;
+    std::unique_ptr<BareRecorder> bare;
+    std::unique_ptr<twbench::StationWindow> station;
+    std::unique_ptr<tw::PollCycle> viewless;
+    // The same cycle writing its lines nowhere: shows what the log view costs.
+    struct NoView : tw::CycleView {
+        void ClearLog() override {}
+        void AppendLog(const QString &) override {}
+        void ShowErrorCount(qint32) override {}
+    } noView;
+    std::function<void(int)> fill;
+    if (side == kBare) {
+        raw = std::make_unique<twtest::RawSession>(base.Server(), base.Db().Name());
+        bare = std::make_unique<BareRecorder>(raw->Handle(), regional.timeSeparator.toLatin1());
+        fill = [&](int i) { bare->Record(MakeSample(i)); };
+    } else {
+        station = std::make_unique<twbench::StationWindow>(module, base.Settings(), "127.0.0.1",
+                                                           QStringLiteral("S"));
+        tw::TfrmTankWarden &window = station->Window();
+        window.Timer1->stop(); // the cycles are driven here, back to back
+        if (side == kCycle) {
+            fill = [&](int i) {
+                module.queueFill(ToReading(MakeSample(i), regional));
+                station->Window().Timer1Timer();
+            };
+        } else {
+            viewless = std::make_unique<tw::PollCycle>(
+                module, window.ZConnection1, noView,
+                tw::CycleSettings{window.posto_real, window.posto_aux, window.limpar_memo},
+                window.bombas);
+            fill = [&](int i) {
+                module.queueFill(ToReading(MakeSample(i), regional));
+                viewless->Timer1Timer();
+            };
+        }
+    }
+    for (int i = 0; i < kWarmUpFills; ++i) {
+        fill(i);
+    }
+    const PerFill us = Measure(
+        [&] {
+            for (int i = kWarmUpFills; i < kWarmUpFills + kFillsPerRound; ++i) {
+                fill(i);
+            }
+        },
+        kFillsPerRound);
+    if (station) {
+        station->CheckNoFailures();
+    }
+    const int recorded = std::stoi(base.Db().Scalar("select count(*) from bicos"));
+    if (recorded != kWarmUpFills + kFillsPerRound) {
+        throw std::runtime_error("expected " + std::to_string(kWarmUpFills + kFillsPerRound) +
+                                 " fills in bicos, found " + std::to_string(recorded));
+    }
+    std::printf("%.3f %.3f\n", us.wall, us.cpu);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     bool durable = false;
-    return twbench::RunBench(argc, argv, "[--durable]", {{"--durable", nullptr, &durable}},
-                             [&] { return Run(durable); });
+    int side = 0; // set in the child processes only
+    return twbench::RunBench(argc, argv, "[--durable]",
+                             {{"--durable", nullptr, &durable}, {"--side", &side, nullptr}},
+                             [&] { return side ? RunSide(side) : Run(durable); });
 }
