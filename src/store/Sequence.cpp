@@ -9,8 +9,7 @@ namespace tw {
 
 namespace {
 
-qint32 advance(Query &q, const QString &table)
-{
+qint32 advance(Query &q, const QString &table) {
     q.Clear();
     q.Add(QStringLiteral("select sequencia"));
     q.Add(QStringLiteral("from ") + table);
@@ -40,8 +39,7 @@ qint32 advance(Query &q, const QString &table)
 
 } // namespace
 
-qint32 ProximaSequencia(Connection &connection, const QString &table)
-{
+qint32 ProximaSequencia(Connection &connection, const QString &table) {
     Query q(connection);
     q.Add(QStringLiteral("lock tables ") + table + QStringLiteral(" write"));
     q.ExecSQL();
