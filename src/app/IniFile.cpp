@@ -1,7 +1,6 @@
 #include "app/IniFile.h"
 
 #include "capture/IntegerText.h"
-#include "store/Failure.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,13 +71,6 @@ QString IniFile::ReadString(const QString &section, const QString &key,
 
 qint32 IniFile::ReadInteger(const QString &section, const QString &key, qint32 defaultValue) const {
     return StrToIntOpt(ReadString(section, key, QString())).value_or(defaultValue);
-}
-
-qint32 StrToInt(const QString &text) {
-    if (auto v = StrToIntOpt(text)) {
-        return *v;
-    }
-    throw EConvertError::notAnInteger(text);
 }
 
 QString SettingsPathFor(const QString &executablePath) {

@@ -29,9 +29,6 @@ private:
     std::map<std::pair<QString, QString>, QString> values_; // (section, key) in lower case
 };
 
-// "'%s' is not a valid integer value" when the text does not convert.
-qint32 StrToInt(const QString &text);
-
 // The settings file of an executable: its path with the extension replaced by ".ini", or
 // ".ini" appended when the name has none.
 QString SettingsPathFor(const QString &executablePath);

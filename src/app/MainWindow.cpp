@@ -129,18 +129,14 @@ void TfrmTankWarden::Mostrar1Click() {
 
 void TfrmTankWarden::Acertarhorario1Click() {
     const bool ok = deps_.module && deps_.module->C_SetClock(QByteArrayLiteral("AUTO"));
-    AppendLog(ok ? QStringLiteral("Sucesso") : QStringLiteral("Falha!"));
-    log_->Flush();
+    addLogLine(ok ? QStringLiteral("Sucesso") : QStringLiteral("Falha!"));
 }
 
 void TfrmTankWarden::Alterapreos1Click() {
     Timer1->stop();
     if (deps_.module) {
         PriceWindowHost host{ZConnection1, *deps_.module, posto_real, posto_aux,
-                             [this](const QString &line) {
-                                 AppendLog(line);
-                                 log_->Flush();
-                             }};
+                             [this](const QString &line) { addLogLine(line); }};
         TfrmProdutos2 frmProdutos2(host, this);
         frmProdutos2.exec();
     }
@@ -193,6 +189,11 @@ void TfrmTankWarden::ClearLog() {
 
 void TfrmTankWarden::AppendLog(const QString &line) {
     log_->Add(line);
+}
+
+void TfrmTankWarden::addLogLine(const QString &line) {
+    log_->Add(line);
+    log_->Flush();
 }
 
 void TfrmTankWarden::ShowErrorCount(qint32 count) {

@@ -95,7 +95,8 @@ private:
     void buildLayout();
     void buildMenuAndTray();
     void TrayIconMessage(int reason);
-    void runStartup();
+    // A line shown at once, outside a poll cycle.
+    void addLogLine(const QString &line);
 
     MainWindowDeps deps_;
     std::unique_ptr<LogView> log_;

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/Version.h"
 
+#include "capture/IntegerText.h"
 #include "capture/PumpMap.h"
 #include "prices/Dialogs.h"
 #include "store/Failure.h"

@@ -1,5 +1,7 @@
 #include "capture/IntegerText.h"
 
+#include "store/Failure.h"
+
 #include <limits>
 
 namespace tw {
@@ -56,6 +58,13 @@ std::optional<qint32> StrToIntOpt(const QString &text) {
         }
     }
     return static_cast<qint32>(negative ? -magnitude : magnitude);
+}
+
+qint32 StrToInt(const QString &text) {
+    if (auto value = StrToIntOpt(text)) {
+        return *value;
+    }
+    throw EConvertError::notAnInteger(text);
 }
 
 } // namespace tw

@@ -11,4 +11,8 @@ namespace tw {
 // 32-bit range, hexadecimal ones included, give nothing.
 std::optional<qint32> StrToIntOpt(const QString &text);
 
+// The same, throwing EConvertError "'%s' is not a valid integer value" for a text that does
+// not convert.
+qint32 StrToInt(const QString &text);
+
 } // namespace tw

@@ -34,19 +34,16 @@ void PollCycle::Timer1Timer() {
     if (!ensureDatabase()) {
         return;
     }
-    FillBuffer buffer{};
     TFillReading fill;
     try {
-        module_.LeAbastecimento(buffer.data());
-        fill = DecodeFillReading(buffer);
-        if (fill.codigo_bico == QLatin1String("00")) {
+        fill = ReadFill(module_);
+        if (IsNoFill(fill)) {
             return;
         }
         processFill(fill);
-    } catch (const Failure &failure) {
-        handleFailure(failure.kind(), failure.message(), fill.texto_bruto);
     } catch (const std::exception &failure) {
-        handleFailure("Exception", QString::fromLocal8Bit(failure.what()), fill.texto_bruto);
+        countFailure();
+        errorFile_(FailureLine(failure) + fill.texto_bruto + QLatin1Char('\r'));
     }
 }
 
@@ -81,12 +78,9 @@ void PollCycle::processFill(const TFillReading &fill) {
                         regional_.timeSeparator);
 }
 
-void PollCycle::handleFailure(const char *kind, const QString &message,
-                              const QString &texto_bruto) {
+void PollCycle::countFailure() {
     ++errosTry_;
     view_.ShowErrorCount(errosTry_);
-    errorFile_(QString::fromLatin1(kind) + QStringLiteral(" error raised, with message : ") +
-               message + QLatin1Char('\r') + texto_bruto + QLatin1Char('\r'));
 }
 
 bool PollCycle::ensureDatabase() {
@@ -107,11 +101,8 @@ bool PollCycle::ensureDatabase() {
         if (!databaseLost_) {
             // filed once per outage, not once per cycle
             databaseLost_ = true;
-            ++errosTry_;
-            view_.ShowErrorCount(errosTry_);
-            errorFile_(QString::fromLatin1(failure.kind()) +
-                       QStringLiteral(" error raised, with message : ") + failure.message() +
-                       QLatin1Char('\r'));
+            countFailure();
+            errorFile_(FailureLine(failure));
         }
         return false;
     }

@@ -13,8 +13,6 @@
 
 namespace tw {
 
-class Failure;
-
 // Settings and state the cycle reads; fixed once start-up has run.
 struct CycleSettings {
     qint32 posto_real = 0;
@@ -47,7 +45,7 @@ public:
 private:
     bool ensureDatabase();
     void processFill(const TFillReading &fill);
-    void handleFailure(const char *kind, const QString &message, const QString &texto_bruto);
+    void countFailure();
 
     Module &module_;
     Connection &db_;

@@ -92,12 +92,7 @@ qint32 BicoPorEquivalente(Connection &db, const QString &codigo, qint32 posto_re
     if (q.RecordCount() > 0 && !q.FieldByName(QStringLiteral("equivalente")).AsString().isEmpty()) {
         return q.FieldByName(QStringLiteral("bomba")).AsInteger();
     }
-    const QString hex = QLatin1Char('$') + codigo;
-    const std::optional<qint32> bomba = StrToIntOpt(hex);
-    if (!bomba) {
-        throw EConvertError::notAnInteger(hex);
-    }
-    return *bomba;
+    return StrToInt(QLatin1Char('$') + codigo);
 }
 
 } // namespace tw

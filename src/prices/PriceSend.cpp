@@ -61,13 +61,6 @@ double UnitPrice(qint64 fixedPoint) {
     return static_cast<double>(fixedPoint) / 10000.0;
 }
 
-QString FailureLine(const std::exception &failure) {
-    const auto *known = dynamic_cast<const Failure *>(&failure);
-    const QString kind = known ? QString::fromLatin1(known->kind()) : QStringLiteral("Exception");
-    const QString message = known ? known->message() : QString::fromLocal8Bit(failure.what());
-    return kind + QStringLiteral(" error raised, with message : ") + message + QLatin1Char('\r');
-}
-
 void OpenPumps(Query &pumps, const PriceSendRequest &request) {
     pumps.Clear();
     pumps.Add(QStringLiteral("select a.bomba,a.idt_produto produto,a.equivalente,b.preco_vendaV"));

@@ -2,6 +2,7 @@
 
 #include "automation/Module.h"
 #include "store/Connection.h"
+#include "store/ErrorFile.h"
 #include "store/Query.h"
 
 #include <QString>
@@ -45,8 +46,5 @@ std::uint8_t NozzleNumber(const QString &equivalente);
 
 // A fixed-point amount (value × 10000) in currency units.
 double UnitPrice(qint64 fixedPoint);
-
-// The error-file text of a handled failure: kind, " error raised, with message : ", message, CR.
-QString FailureLine(const std::exception &failure);
 
 } // namespace tw

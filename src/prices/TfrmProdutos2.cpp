@@ -90,25 +90,18 @@ TfrmProdutos2::TfrmProdutos2(PriceWindowHost host, QWidget *parent)
     layout->addWidget(Panel2);
     layout->addWidget(Panel1);
 
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { guarded(&TfrmProdutos2::Button1Click); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { guarded(&TfrmProdutos2::Button2Click); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
     // QAbstractItemView::clicked comes for the left button on a data cell only
-    connect(DBGrid1, &QTableView::clicked, this, [this](const QModelIndex &cell) {
-        try {
-            DBGrid1CellClick(cell);
-        } catch (const std::exception &failure) {
-            ShowErrorReport(failure);
-        }
-    });
+    connect(DBGrid1, &QTableView::clicked, this,
+            [this](const QModelIndex &cell) { guarded([&] { DBGrid1CellClick(cell); }); });
 }
 
 TfrmProdutos2::~TfrmProdutos2() = default;
 
-void TfrmProdutos2::guarded(void (TfrmProdutos2::*handler)()) {
+void TfrmProdutos2::guarded(const std::function<void()> &handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception &failure) {
         ShowErrorReport(failure);
     }
@@ -124,7 +117,7 @@ void TfrmProdutos2::showEvent(QShowEvent *event) {
         frame.moveCenter(desktop->availableGeometry().center());
         move(frame.topLeft());
     }
-    guarded(&TfrmProdutos2::FormShow);
+    guarded([this] { FormShow(); });
 }
 
 void TfrmProdutos2::FormShow() {

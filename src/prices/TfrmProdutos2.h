@@ -49,7 +49,7 @@ private:
     void Button2Click();
     void DBGrid1CellClick(const QModelIndex &cell);
     // Runs an event handler; a failure it raises ends in the standard error report.
-    void guarded(void (TfrmProdutos2::*handler)());
+    void guarded(const std::function<void()> &handler);
 
     PriceWindowHost host_;
     QWidget *Panel1 = nullptr;

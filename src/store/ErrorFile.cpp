@@ -25,6 +25,13 @@ QString stamp(const QDateTime &now) {
 
 } // namespace
 
+QString FailureLine(const std::exception &failure) {
+    const auto *known = dynamic_cast<const Failure *>(&failure);
+    const QString kind = known ? QString::fromLatin1(known->kind()) : QStringLiteral("Exception");
+    const QString message = known ? known->message() : QString::fromLocal8Bit(failure.what());
+    return kind + QStringLiteral(" error raised, with message : ") + message + QLatin1Char('\r');
+}
+
 void GravarArquivo(const QString &texto) {
     GravarArquivo(texto, QDateTime::currentDateTime(), QString::fromLatin1(kErrorFileName));
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <exception>
 
 namespace tw {
 
@@ -10,6 +11,10 @@ namespace tw {
 // cannot be opened or written. Texts holding their own carriage returns are written unchanged.
 void GravarArquivo(const QString &texto);
 void GravarArquivo(const QString &texto, const QDateTime &now, const QString &path);
+
+// The error-file text of a handled failure: kind, " error raised, with message : ", message,
+// CR.
+QString FailureLine(const std::exception &failure);
 
 // The error file's name, in the working directory.
 inline constexpr const char *kErrorFileName = "bomba.txt";

@@ -1,4 +1,5 @@
 #include "app/IniFile.h"
+#include "capture/IntegerText.h"
 #include "store/Failure.h"
 
 #include "Caught.h"
