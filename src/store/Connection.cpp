@@ -4,6 +4,7 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <utility>
 
 namespace tw {
 
@@ -76,11 +77,30 @@ void Connection::Connect() {
                             static_cast<unsigned>(settings_.port), nullptr, 0)) {
         throw ErrorOf(h.get());
     }
-    handle_ = std::move(h);
+    replaceHandle(std::move(h));
+}
+
+Connection::~Connection() {
+    Disconnect();
+}
+
+void Connection::replaceHandle(std::unique_ptr<MYSQL, Closer> handle) {
+    std::unique_ptr<MYSQL, Closer> old;
+    {
+        const std::lock_guard lock(handleMutex_);
+        old = std::exchange(handle_, std::move(handle));
+    }
 }
 
 void Connection::Disconnect() {
-    handle_.reset();
+    replaceHandle(nullptr);
+}
+
+void Connection::Cancel() {
+    const std::lock_guard lock(handleMutex_);
+    if (handle_) {
+        mariadb_cancel(handle_.get());
+    }
 }
 
 bool Connection::Ping() {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <mutex>
 
 typedef struct st_mysql MYSQL;
 
@@ -27,9 +28,7 @@ public:
         : settings_(std::move(settings)) {}
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
-    Connection(Connection &&) noexcept = default;
-    Connection &operator=(Connection &&) noexcept = default;
-    ~Connection() = default;
+    ~Connection();
 
     void SetSettings(const ConnectionSettings &settings) { settings_ = settings; }
     const ConnectionSettings &Settings() const { return settings_; }
@@ -43,6 +42,9 @@ public:
     bool Ping();
     // Ends the connection (if any) and opens it again with the same settings; throws.
     void Reconnect();
+    // From any thread: makes the statement in flight on this connection, and every later
+    // one, fail at once as a lost connection. For ending the program while the server hangs.
+    void Cancel();
 
     // Sends one statement and discards any result; throws EZSQLException.
     void Execute(const QByteArray &statement);
@@ -63,7 +65,12 @@ private:
     struct Closer {
         void operator()(MYSQL *m) const noexcept;
     };
+    void replaceHandle(std::unique_ptr<MYSQL, Closer> handle);
+
     ConnectionSettings settings_;
+    // Guards the handle's replacement against Cancel from another thread; statements run
+    // without it.
+    std::mutex handleMutex_;
     std::unique_ptr<MYSQL, Closer> handle_;
 };
 

@@ -25,11 +25,19 @@ QString stamp(const QDateTime &now) {
 
 } // namespace
 
-QString FailureLine(const std::exception &failure) {
+QString FailureKind(const std::exception &failure) {
     const auto *known = dynamic_cast<const Failure *>(&failure);
-    const QString kind = known ? QString::fromLatin1(known->kind()) : QStringLiteral("Exception");
-    const QString message = known ? known->message() : QString::fromLocal8Bit(failure.what());
-    return kind + QStringLiteral(" error raised, with message : ") + message + QLatin1Char('\r');
+    return known ? QString::fromLatin1(known->kind()) : QStringLiteral("Exception");
+}
+
+QString FailureMessage(const std::exception &failure) {
+    const auto *known = dynamic_cast<const Failure *>(&failure);
+    return known ? known->message() : QString::fromLocal8Bit(failure.what());
+}
+
+QString FailureLine(const std::exception &failure) {
+    return FailureKind(failure) + QStringLiteral(" error raised, with message : ") +
+           FailureMessage(failure) + QLatin1Char('\r');
 }
 
 void GravarArquivo(const QString &texto) {

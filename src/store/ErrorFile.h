@@ -15,6 +15,9 @@ void GravarArquivo(const QString &texto, const QDateTime &now, const QString &pa
 // The error-file text of a handled failure: kind, " error raised, with message : ", message,
 // CR.
 QString FailureLine(const std::exception &failure);
+// The two halves of that line: the failure's kind name and its message.
+QString FailureKind(const std::exception &failure);
+QString FailureMessage(const std::exception &failure);
 
 // The error file's name, in the working directory.
 inline constexpr const char *kErrorFileName = "bomba.txt";
