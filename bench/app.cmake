@@ -16,9 +16,5 @@ if(NOT TARGET tw_benchsupport)
     add_dependencies(tw_benchsupport automacao concentrator-sim)
 endif()
 
-foreach(bench fill idle rss)
-    add_executable(app_${bench}_bench app_${bench}_bench.cpp)
-    target_link_libraries(app_${bench}_bench PRIVATE tw_benchsupport tw_warnings)
-    target_compile_definitions(app_${bench}_bench PRIVATE TW_BINARY_DIR="${CMAKE_BINARY_DIR}")
-endforeach()
-target_link_libraries(app_idle_bench PRIVATE standin_wire)
+# The fill, idle and memory benchmarks drove the window's cycle on its own thread; they return
+# measuring the capture thread and the journal.

@@ -61,7 +61,7 @@ StationWindow::StationWindow(tw::Module &module, const tw::ConnectionSettings &d
     window_ = std::make_unique<tw::TfrmTankWarden>(deps);
     const bool started = window_->FormCreate();
     tw::Dialogs::SetResponder(nullptr);
-    if (!started || !shown.isEmpty() || !window_->Cycle()) {
+    if (!started || !shown.isEmpty() || !window_->Polling()) {
         throw std::runtime_error("start-up failed: " + shown.toStdString());
     }
     window_->show();

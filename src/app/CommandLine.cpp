@@ -2,28 +2,86 @@
 
 #include "app/Version.h"
 
-#include <cstring>
+#include <array>
+#include <string_view>
 
 namespace tw {
 
-std::optional<std::string> CommandLineAnswer(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            return "tankwarden " + FileVersion().toStdString() + "\n";
-        }
-        if (std::strcmp(argv[i], "--help") == 0) {
-            return std::string(
-                "Usage: tankwarden [--version | --help]\n"
-                "\n"
-                "Polls the pump-automation concentrator every 500 ms and records each fill in\n"
-                "the back-office MySQL/MariaDB database. Runs in the notification area.\n"
-                "\n"
-                "Settings: tankwarden.ini beside the executable (sections [Bombas] and [Mysql]).\n"
-                "Module:   $TANKWARDEN_MODULE, or libautomacao.so beside the executable.\n"
-                "Errors:   appended to bomba.txt in the working directory.\n");
+namespace {
+
+// Qt's application options, which Qt itself takes from the command line.
+constexpr std::array<std::string_view, 10> kQtOptionsWithValue = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-display",
+    "-geometry", "-qwindowgeometry",    "-qwindowtitle",  "-style",  "-stylesheet"};
+constexpr std::array<std::string_view, 5> kQtFlags = {"-reverse", "-nograb", "-dograb", "-sync",
+                                                      "-widgetcount"};
+
+bool isOneOf(std::string_view arg, const auto &list) {
+    for (const std::string_view item : list) {
+        if (arg == item) {
+            return true;
         }
     }
-    return std::nullopt;
+    return false;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, char **argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        CommandLine::Action action = CommandLine::Action::Run;
+        if (arg == "--version" || arg == "-v") {
+            action = CommandLine::Action::Version;
+        } else if (arg == "--help" || arg == "-h") {
+            action = CommandLine::Action::Help;
+        } else if (arg == "--journal") {
+            action = CommandLine::Action::Journal;
+        } else if (arg == "--resend-failed") {
+            action = CommandLine::Action::ResendFailed;
+        } else if (isOneOf(arg, kQtOptionsWithValue)) {
+            ++i;
+            continue;
+        } else if (isOneOf(arg, kQtFlags)) {
+            continue;
+        } else {
+            return {CommandLine::Action::Invalid,
+                    "tankwarden: unknown option '" + std::string(arg) + "' (see --help)"};
+        }
+        if (line.action != CommandLine::Action::Run && line.action != action) {
+            return {CommandLine::Action::Invalid,
+                    "tankwarden: give one of --version, --help, --journal, --resend-failed"};
+        }
+        line.action = action;
+    }
+    return line;
+}
+
+std::string VersionText() {
+    return "tankwarden " + FileVersion().toStdString() + "\n";
+}
+
+std::string HelpText() {
+    return "Usage: tankwarden [--version | --help | --journal | --resend-failed]\n"
+           "\n"
+           "Polls the pump-automation concentrator every 500 ms and records each fill in\n"
+           "the back-office MySQL/MariaDB database. Runs in the notification area.\n"
+           "\n"
+           "  -v, --version     print the version and end\n"
+           "  -h, --help        print this text and end\n"
+           "  --journal         list the fills in the journal that are not recorded\n"
+           "                    (pending, failed, no cash day), one line each, and end\n"
+           "  --resend-failed   return failed and no-cash-day fills to pending: a running\n"
+           "                    program records them within a few seconds, otherwise the\n"
+           "                    next start does\n"
+           "\n"
+           "Settings: tankwarden.ini beside the executable (sections [Bombas], [Mysql],\n"
+           "          [Diario]).\n"
+           "Module:   $TANKWARDEN_MODULE, or libautomacao.so beside the executable.\n"
+           "Errors:   appended to bomba.txt in the working directory.\n"
+           "Journal:  diario.sqlite in the working directory: every fill, kept before it is\n"
+           "          recorded.\n";
 }
 
 } // namespace tw

@@ -1,12 +1,21 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace tw {
 
-// "--version" and "--help" answer at once, touching neither the settings, the lock nor the
-// database; every other argument is ignored. Returns the text to print, if any.
-std::optional<std::string> CommandLineAnswer(int argc, char **argv);
+// What the program was asked to do. Everything but Run answers at once, without a display,
+// the settings, the instance lock or the database.
+struct CommandLine {
+    enum class Action { Run, Version, Help, Journal, ResendFailed, Invalid };
+    Action action = Action::Run;
+    std::string problem; // for Invalid: one line saying what is wrong
+};
+
+// Qt's own options (-platform, -display…) are left for Qt; anything else unknown is Invalid.
+CommandLine ParseCommandLine(int argc, char **argv);
+
+std::string VersionText();
+std::string HelpText();
 
 } // namespace tw

@@ -2,19 +2,24 @@
 
 #include "prices/Dialogs.h"
 #include "prices/TfrmProdutos2.h"
+#include "store/ErrorFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDir>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
 
 // The icon lives in a static library, whose resources must be registered by hand.
 static void initResources() {
@@ -25,7 +30,9 @@ namespace tw {
 
 namespace {
 
-constexpr int kPollIntervalMs = 500;
+QString stamp(const QDateTime &when) {
+    return QLocale::system().toString(when, QLocale::ShortFormat);
+}
 
 } // namespace
 
@@ -34,15 +41,17 @@ TfrmTankWarden::TfrmTankWarden(MainWindowDeps deps, QWidget *parent)
     , deps_(std::move(deps)) {
     initResources();
     setWindowIcon(QIcon(QStringLiteral(":/tankwarden/icon.png")));
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(kPollIntervalMs);
-    Timer1->setSingleShot(false);
-    connect(Timer1, &QTimer::timeout, this, &TfrmTankWarden::Timer1Timer);
+    if (deps_.module) {
+        module_ = std::make_unique<SerializedModule>(*deps_.module);
+    }
     buildLayout();
     buildMenuAndTray();
 }
 
-TfrmTankWarden::~TfrmTankWarden() = default;
+TfrmTankWarden::~TfrmTankWarden() {
+    // The capture thread uses the connection and the pump map: it ends before they do.
+    capture_.reset();
+}
 
 void TfrmTankWarden::buildLayout() {
     resize(510, 379);
@@ -67,10 +76,13 @@ void TfrmTankWarden::buildLayout() {
     Panel1 = new QFrame(this);
     Panel1->setFrameShape(QFrame::StyledPanel);
     Panel1->setFixedHeight(41);
-    auto *panelLayout = new QVBoxLayout(Panel1);
+    auto *panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(3, 3, 3, 3);
     Label1 = new QLabel(QStringLiteral("Erros: 0"), Panel1);
     panelLayout->addWidget(Label1);
+    Label2 = new QLabel(Panel1);
+    Label2->setWordWrap(true);
+    panelLayout->addWidget(Label2, 1);
     layout->addWidget(Panel1);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -128,19 +140,40 @@ void TfrmTankWarden::Mostrar1Click() {
 }
 
 void TfrmTankWarden::Acertarhorario1Click() {
-    const bool ok = deps_.module && deps_.module->C_SetClock(QByteArrayLiteral("AUTO"));
-    addLogLine(ok ? QStringLiteral("Sucesso") : QStringLiteral("Falha!"));
+    const auto show = [this](bool ok) {
+        addLogLine(ok ? QStringLiteral("Sucesso") : QStringLiteral("Falha!"));
+    };
+    if (!module_) {
+        show(false);
+    } else if (capture_) {
+        // The concentrator may answer late: the window does not wait for it.
+        SerializedModule *module = module_.get();
+        capture_->Run([module] { return module->C_SetClock(QByteArrayLiteral("AUTO")); }, show);
+    } else {
+        show(module_->C_SetClock(QByteArrayLiteral("AUTO")));
+    }
 }
 
 void TfrmTankWarden::Alterapreos1Click() {
-    Timer1->stop();
-    if (deps_.module) {
-        PriceWindowHost host{ZConnection1, *deps_.module, posto_real, posto_aux,
-                             [this](const QString &line) { addLogLine(line); }};
-        TfrmProdutos2 frmProdutos2(host, this);
-        frmProdutos2.exec();
+    if (capture_) {
+        capture_->StopPolling();
     }
-    Timer1->start();
+    if (module_) {
+        // A connection of the window's own: the capture thread's may be busy or hung.
+        Connection prices(ZConnection1.Settings());
+        try {
+            prices.Connect();
+            PriceWindowHost host{prices, *module_, posto_real, posto_aux,
+                                 [this](const QString &line) { addLogLine(line); }};
+            TfrmProdutos2 frmProdutos2(host, this);
+            frmProdutos2.exec();
+        } catch (const std::exception &failure) {
+            ShowErrorReport(failure);
+        }
+    }
+    // Whatever happened inside, and also after a start-up that stopped early, polling
+    // goes on from here.
+    startPolling();
 }
 
 void TfrmTankWarden::Sair1Click() {
@@ -151,16 +184,36 @@ void TfrmTankWarden::Sair1Click() {
     Shutdown();
 }
 
-void TfrmTankWarden::Shutdown() {
-    Timer1->stop();
-    if (deps_.module) {
+void TfrmTankWarden::closeLinks() {
+    if (module_) {
         if (viaserial == QLatin1String("S")) {
-            deps_.module->FechaSerial();
+            module_->FechaSerial();
         } else {
-            deps_.module->FechaSocket();
+            module_->FechaSocket();
         }
     }
     ZConnection1.Disconnect();
+}
+
+void TfrmTankWarden::Shutdown() {
+    // A statement in flight is cancelled (its fill stays in the journal) and the links are
+    // closed on the thread that uses them.
+    constexpr int kStopWaitMs = 1500;
+    if (capture_) {
+        if (!capture_->Stop([this] { closeLinks(); }, kStopWaitMs)) {
+            // A module call that never returns: every fill taken is in the journal, and the
+            // concentrator serves an unacknowledged one again, so ending here loses nothing.
+            std::fprintf(stderr, "tankwarden: the capture thread did not stop; ending now\n");
+            std::fflush(stderr);
+            if (deps_.endWhenStuck) {
+                deps_.endWhenStuck();
+                return;
+            }
+            std::_Exit(0);
+        }
+    } else {
+        closeLinks();
+    }
     nid->hide();
     QCoreApplication::processEvents();
     // exit(), not quit(): a quit request is refused by a window that refuses to close, as
@@ -168,36 +221,82 @@ void TfrmTankWarden::Shutdown() {
     QCoreApplication::exit(0);
 }
 
-void TfrmTankWarden::Timer1Timer() {
-    Timer1->stop();
-    try {
-        if (cycle_) {
-            cycle_->Timer1Timer();
+bool TfrmTankWarden::startPolling() {
+    if (!module_) {
+        return false;
+    }
+    if (!capture_) {
+        CycleSettings settings{posto_real, posto_aux, limpar_memo, journalDays_};
+        const QString journalPath =
+            QDir::current().absoluteFilePath(QLatin1String(Journal::kFileName));
+        CaptureThread::Setup setup{*module_,
+                                   ZConnection1,
+                                   settings,
+                                   bombas,
+                                   [journalPath] { return std::make_unique<Journal>(journalPath); },
+                                   deps_.clock,
+                                   nullptr};
+        capture_ = std::make_unique<CaptureThread>(
+            std::move(setup), this, [this](const CaptureReport &report) { applyReport(report); });
+    }
+    stoppedReason_.clear();
+    capture_->StartPolling();
+    showStatus();
+    return true;
+}
+
+void TfrmTankWarden::applyReport(const CaptureReport &report) {
+    for (const CaptureReport::ViewStep &step : report.view) {
+        switch (step.kind) {
+        case CaptureReport::ViewStep::Kind::Clear:
+            log_->Clear();
+            break;
+        case CaptureReport::ViewStep::Kind::Line:
+            log_->Add(step.line);
+            break;
+        case CaptureReport::ViewStep::Kind::ErrorCount:
+            Label1->setText(QStringLiteral("Erros : ") + QString::number(step.errosTry));
+            break;
         }
-    } catch (const std::exception &failure) {
-        // The failure handling itself failed (the error file cannot be written, say):
-        // polling goes on, and the operator's terminal gets the reason.
-        qWarning("tankwarden: a failure could not be filed: %s", failure.what());
     }
     log_->Flush();
-    Timer1->start();
+    status_ = report.status;
+    for (const CaptureEvent event : report.events) {
+        lastBalloon_ = event == CaptureEvent::DatabaseLost
+                           ? QStringLiteral("Sem acesso ao banco de dados. Os abastecimentos "
+                                            "ficam no diário até ele voltar.")
+                           : QStringLiteral("Conexão com o banco de dados restabelecida.");
+        nid->showMessage(kAppTitle, lastBalloon_,
+                         event == CaptureEvent::DatabaseLost ? QSystemTrayIcon::Warning
+                                                             : QSystemTrayIcon::Information);
+    }
+    showStatus();
 }
 
-void TfrmTankWarden::ClearLog() {
-    log_->Clear();
-}
-
-void TfrmTankWarden::AppendLog(const QString &line) {
-    log_->Add(line);
+void TfrmTankWarden::showStatus() {
+    QStringList parts;
+    if (!stoppedReason_.isEmpty()) {
+        parts << QStringLiteral("Abastecimentos não estão sendo capturados: ") + stoppedReason_;
+    }
+    if (!status_.notTaking.isEmpty()) {
+        parts << status_.notTaking;
+    }
+    if (status_.pending > 0) {
+        parts << QStringLiteral("Aguardando gravação: %1").arg(status_.pending);
+    }
+    if (status_.databaseLostSince.isValid()) {
+        parts << QStringLiteral("Banco de dados inacessível desde ") +
+                     stamp(status_.databaseLostSince);
+    }
+    if (!status_.errorFileProblem.isEmpty()) {
+        parts << QStringLiteral("Arquivo de erros não gravado: ") + status_.errorFileProblem;
+    }
+    Label2->setText(parts.join(QStringLiteral(" · ")));
 }
 
 void TfrmTankWarden::addLogLine(const QString &line) {
     log_->Add(line);
     log_->Flush();
-}
-
-void TfrmTankWarden::ShowErrorCount(qint32 count) {
-    Label1->setText(QStringLiteral("Erros : ") + QString::number(count));
 }
 
 } // namespace tw

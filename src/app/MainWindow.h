@@ -2,12 +2,13 @@
 
 #include "app/LogView.h"
 #include "automation/Module.h"
-#include "capture/CycleView.h"
-#include "capture/PollCycle.h"
+#include "automation/SerializedModule.h"
+#include "capture/CaptureThread.h"
 #include "store/Connection.h"
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,6 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSystemTrayIcon;
-class QTimer;
 class QFrame;
 
 namespace tw {
@@ -33,11 +33,14 @@ struct MainWindowDeps {
     QString settingsPath;
     QString executablePath; // whose version the caption shows
     PollCycle::Clock clock = &QDateTime::currentDateTime;
+    // Called when shutting down finds the capture thread stuck in a module call; ends the
+    // process at once by default.
+    std::function<void()> endWhenStuck;
 };
 
-// The main window: log view, error counter, poll timer, tray icon and menu, and the one
-// database connection. It wires the parts together; the work is done in capture and prices.
-class TfrmTankWarden : public QWidget, public CycleView {
+// The main window: log view, error counter and capture state, tray icon and menu. It wires the
+// parts together; polling runs on the capture thread, prices in the price window.
+class TfrmTankWarden : public QWidget {
 public:
     explicit TfrmTankWarden(MainWindowDeps deps, QWidget *parent = nullptr);
     ~TfrmTankWarden() override;
@@ -52,29 +55,50 @@ public:
     void Mostrar1Click();
     void Sair1Click();
     // Ends the program as "Sair" does once confirmed: polling off, the concentrator link and
-    // the database closed, the icon removed.
+    // the database closed, the icon removed. Ends even while a statement hangs.
     void Shutdown();
 
-    void Timer1Timer();
+    // Whether the capture thread polls the module.
+    bool Polling() const { return capture_ && capture_->Polling(); }
+    qint32 errosTry() const { return status_.errosTry; }
+    const CaptureStatus &Status() const { return status_; }
 
-    // CycleView
-    void ClearLog() override;
-    void AppendLog(const QString &line) override;
-    void ShowErrorCount(qint32 errosTry) override;
-    LogView &Log() { return *log_; }
-    const LogView &Log() const { return *log_; }
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
-    // Components and fields others read.
+private:
+    friend struct MainWindowInside; // tests reach the components through it
+
+    void buildLayout();
+    void buildMenuAndTray();
+    void TrayIconMessage(int reason);
+    // Creates the capture thread and starts polling; false when there is no module to poll.
+    bool startPolling();
+    void applyReport(const CaptureReport &report);
+    void showStatus();
+    // A line shown at once, outside a poll cycle.
+    void addLogLine(const QString &line);
+    void closeLinks();
+
+    MainWindowDeps deps_;
+    std::unique_ptr<SerializedModule> module_;
+    std::unique_ptr<LogView> log_;
+    std::unique_ptr<CaptureThread> capture_;
+    CaptureStatus status_;
+    QString stoppedReason_; // why start-up stopped before polling
+    QString lastBalloon_;
+
     QMenu *PopupMenu1 = nullptr;
     QAction *Alterapreos1 = nullptr;
     QAction *Acertarhorario1 = nullptr;
     QAction *N1 = nullptr;
     QAction *Mostrar1 = nullptr;
     QAction *Sair1 = nullptr;
-    QTimer *Timer1 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr; // what capture is doing: backlog, database, journal
     QSystemTrayIcon *nid = nullptr;
     Connection ZConnection1;
     std::vector<qint32> bombas;
@@ -83,24 +107,7 @@ public:
     QString limpar_memo;
     qint32 posto_real = 0;
     qint32 posto_aux = 0;
-
-    qint32 errosTry() const { return cycle_ ? cycle_->errosTry() : 0; }
-    PollCycle *Cycle() const { return cycle_.get(); }
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-
-private:
-    void buildLayout();
-    void buildMenuAndTray();
-    void TrayIconMessage(int reason);
-    // A line shown at once, outside a poll cycle.
-    void addLogLine(const QString &line);
-
-    MainWindowDeps deps_;
-    std::unique_ptr<LogView> log_;
-    std::unique_ptr<PollCycle> cycle_;
+    int journalDays_ = 90;
 };
 
 } // namespace tw

@@ -6,6 +6,7 @@
 #include "capture/IntegerText.h"
 #include "capture/PumpMap.h"
 #include "prices/Dialogs.h"
+#include "store/ErrorFile.h"
 #include "store/Failure.h"
 
 #include <QPlainTextEdit>
@@ -17,18 +18,18 @@ namespace {
 
 const QString kBombas = QStringLiteral("Bombas");
 const QString kMysql = QStringLiteral("Mysql");
+const QString kDiario = QStringLiteral("Diario");
 
 } // namespace
 
 bool TfrmTankWarden::FormCreate() {
-    // 1-2: error counter and icon are set up by the constructor; 3: the tray icon.
+    // The error counter and the icon are set up by the constructor.
     nid->show();
-    // 4
     const QStringList versions = LerVersao(deps_.executablePath);
     setWindowTitle(QStringLiteral("TankWarden by Quorix versão : ") +
                    (versions.isEmpty() ? QString() : versions.first()));
     try {
-        // 5
+        // Settings, read once.
         const IniFile ini(deps_.settingsPath);
         posto_real = ini.ReadInteger(kBombas, QStringLiteral("Empresa"), 0);
         posto_aux = ini.ReadInteger(kBombas, QStringLiteral("Auxiliar"), 0);
@@ -41,23 +42,24 @@ bool TfrmTankWarden::FormCreate() {
         if (limpar_memo != QLatin1String("S")) {
             log_->SetCap(kMaxLogLines, kLogTrimChunk);
         }
+        journalDays_ = std::max(1, ini.ReadInteger(kDiario, QStringLiteral("ManterDias"), 90));
 
-        // 6
+        // The concentrator link.
         if (viaserial == QLatin1String("S")) {
             const qint32 port = StrToInt(serial);
-            conectado = deps_.module && deps_.module->InicializaSerial(port);
+            conectado = module_ && module_->InicializaSerial(port);
         } else {
-            conectado = deps_.module && deps_.module->InicializaSocket(socket.toLocal8Bit());
+            conectado = module_ && module_->InicializaSocket(socket.toLocal8Bit());
         }
         if (!conectado) {
-            if (!deps_.module) {
+            if (!module_) {
                 qWarning("tankwarden: %s", qUtf8Printable(deps_.moduleError));
             }
             Dialogs::Message(QStringLiteral("Modulo de automação não encontrado!"));
             return false;
         }
 
-        // 7
+        // The database.
         ConnectionSettings db;
         db.host = ini.ReadString(kMysql, QStringLiteral("Host"), QStringLiteral("localhost"));
         db.database = ini.ReadString(kMysql, QStringLiteral("Database"), QString());
@@ -76,19 +78,19 @@ bool TfrmTankWarden::FormCreate() {
             return false;
         }
 
-        // 8
+        // The pump map of both stations.
         bombas = CarregarBombas(ZConnection1, posto_real, posto_aux);
     } catch (const std::exception &failure) {
-        // Start-up stops here; the window and the menu stay, without polling.
+        // Start-up stops here; the window and the menu stay, without polling, and the panel
+        // says why.
+        stoppedReason_ = FailureMessage(failure);
+        showStatus();
         ShowErrorReport(failure);
         return true;
     }
 
-    // 10: the first cycle arms the timer.
-    cycle_ = std::make_unique<PollCycle>(*deps_.module, ZConnection1, *this,
-                                         CycleSettings{posto_real, posto_aux, limpar_memo}, bombas,
-                                         deps_.clock);
-    Timer1Timer();
+    // The first cycle runs at once on the capture thread and arms the poll timer.
+    startPolling();
     return true;
 }
 

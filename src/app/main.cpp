@@ -2,18 +2,36 @@
 #include "app/CommandLine.h"
 #include "app/IniFile.h"
 #include "app/InstanceGuard.h"
+#include "app/JournalCommands.h"
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
 #include "automation/LoadedModule.h"
 #include "prices/Dialogs.h"
 
+#include <QDir>
 #include <cstdio>
 
 int main(int argc, char **argv) {
-    if (auto answer = tw::CommandLineAnswer(argc, argv)) {
-        std::fputs(answer->c_str(), stdout);
+    const tw::CommandLine command = tw::ParseCommandLine(argc, argv);
+    const QString journalPath = QDir::current().absoluteFilePath(tw::Journal::kFileName);
+    switch (command.action) {
+    case tw::CommandLine::Action::Invalid:
+        std::fprintf(stderr, "%s\n", command.problem.c_str());
+        return 2;
+    case tw::CommandLine::Action::Version:
+        std::fputs(tw::VersionText().c_str(), stdout);
         return 0;
+    case tw::CommandLine::Action::Help:
+        std::fputs(tw::HelpText().c_str(), stdout);
+        return 0;
+    case tw::CommandLine::Action::Journal:
+        return tw::ListJournal(journalPath, stdout, stderr);
+    case tw::CommandLine::Action::ResendFailed:
+        return tw::ResendFailedFills(journalPath, stdout, stderr);
+    case tw::CommandLine::Action::Run:
+        break;
     }
+
     tw::Application app(argc, argv);
     tw::InstanceGuard guard;
     if (!guard.Acquire()) {

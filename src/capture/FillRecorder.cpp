@@ -57,7 +57,7 @@ void GravarLog(Connection &db, const QString &texto, qint32 posto_real) {
     q.ExecSQL();
 }
 
-void GravarAbastecimento(Connection &db, qint32 id, qint32 origem, qint32 bico,
+bool GravarAbastecimento(Connection &db, qint32 id, qint32 origem, qint32 bico,
                          const TFillReading &fill, const FillValues &values, qint32 posto_real,
                          QChar timeSeparator) {
     Query q(db);
@@ -65,7 +65,7 @@ void GravarAbastecimento(Connection &db, qint32 id, qint32 origem, qint32 bico,
     q.ParamByName(QStringLiteral("origem")).SetAsInteger(origem);
     q.Open();
     if (q.RecordCount() == 0) {
-        return;
+        return false;
     }
     // NULL, no cash day at all, reads as 1899-12-30
     const QDate dataCaixa = q.FieldByName(QStringLiteral("data")).AsDateTime().date();
@@ -76,7 +76,7 @@ void GravarAbastecimento(Connection &db, qint32 id, qint32 origem, qint32 bico,
     q.ParamByName(QStringLiteral("data")).SetAsDate(dataCaixa);
     q.Open();
     if (q.RecordCount() == 0) {
-        return;
+        return false;
     }
     const qint32 turnoCaixa = q.FieldByName(QStringLiteral("turno")).AsInteger();
 
@@ -85,6 +85,25 @@ void GravarAbastecimento(Connection &db, qint32 id, qint32 origem, qint32 bico,
         InsertStatementLines(id, origem, values, bico, fill, dataCaixa, turnoCaixa, timeSeparator);
     GravarLog(db, q.Text(), posto_real);
     q.ExecSQL();
+    return true;
+}
+
+std::optional<RecordedFill> FindRecordedFill(Connection &db, qint32 bico, const FillValues &values,
+                                             QChar timeSeparator) {
+    // Written as the insert writes them, so the server reads both the same way.
+    Query q(db);
+    q.Add(QStringLiteral("select id,origem from bicos"));
+    q.Add(QStringLiteral("where bico=") + QString::number(bico) +
+          QStringLiteral(" and encerrante=") + FormatFixedPoint(values.encerrante, 2));
+    q.Add(QStringLiteral("and data=") + quoted(FormatSqlDate(values.data)) +
+          QStringLiteral(" and hora=") + quoted(FormatSqlTime(values.hora, timeSeparator)));
+    q.Add(QStringLiteral("order by id desc limit 1"));
+    q.Open();
+    if (q.RecordCount() == 0) {
+        return std::nullopt;
+    }
+    return RecordedFill{q.FieldByName(QStringLiteral("id")).AsInteger(),
+                        q.FieldByName(QStringLiteral("origem")).AsInteger()};
 }
 
 } // namespace tw

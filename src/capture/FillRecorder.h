@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <optional>
 
 namespace tw {
 
@@ -35,10 +36,22 @@ QStringList InsertStatementLines(qint32 id, qint32 origem, const FillValues &val
 void GravarLog(Connection &db, const QString &texto, qint32 posto_real);
 
 // Records one fill: the station's cash day and shift from caixa (none at all: 1899-12-30 and
-// 0), the insert's copy into log, then the insert. Every failure propagates; when the insert
-// itself fails its copy in log stays.
-void GravarAbastecimento(Connection &db, qint32 id, qint32 origem, qint32 bico,
+// 0), the insert's copy into log, then the insert. False, with nothing written, when a caixa
+// lookup returns no row. Every failure propagates; when the insert itself fails its copy in
+// log stays.
+bool GravarAbastecimento(Connection &db, qint32 id, qint32 origem, qint32 bico,
                          const TFillReading &fill, const FillValues &values, qint32 posto_real,
                          QChar timeSeparator);
+
+// A fill as bicos holds it.
+struct RecordedFill {
+    qint32 id;
+    qint32 origem;
+};
+
+// A fill already recorded with this pump, totaliser, date and time, as an earlier attempt
+// whose answer was lost would have left it.
+std::optional<RecordedFill> FindRecordedFill(Connection &db, qint32 bico, const FillValues &values,
+                                             QChar timeSeparator);
 
 } // namespace tw

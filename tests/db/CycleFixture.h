@@ -5,6 +5,8 @@
 #include "TestDb.h"
 #include "capture/CycleView.h"
 #include "capture/PollCycle.h"
+#include "capture/PumpMap.h"
+#include "journal/Journal.h"
 #include "store/ErrorFile.h"
 #include "store/Regional.h"
 
@@ -12,6 +14,10 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <sqlite3.h>
+#include <string>
 
 namespace twtest {
 
@@ -58,6 +64,63 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// A poll cycle with everything it works with: a module of the test's own, a journal in a
+// folder of its own, a clock the test moves, and the view and error file it writes.
+class CycleRig {
+public:
+    explicit CycleRig(tw::Connection &db, tw::CycleSettings settings = {1, 2, QStringLiteral("S")})
+        : db_(db)
+        , settings_(std::move(settings)) {}
+
+    // The cycle, created on first use; the pump map is loaded then.
+    tw::PollCycle &Cycle() {
+        if (!cycle_) {
+            if (db_.Connected()) {
+                bombas = tw::CarregarBombas(db_, settings_.posto_real, settings_.posto_aux);
+            }
+            cycle_ = std::make_unique<tw::PollCycle>(
+                module, db_, view, settings_, bombas,
+                [path = JournalPath()] { return std::make_unique<tw::Journal>(path); },
+                [this] { return now; }, errors.Writer());
+        }
+        return *cycle_;
+    }
+    // A restart: the cycle of a new run on the same journal.
+    void Restart() { cycle_.reset(); }
+
+    QString JournalPath() const { return dir_.filePath(QStringLiteral("diario.sqlite")); }
+    tw::Journal Journal() const { return tw::Journal(JournalPath()); }
+    // The states of the journal's fills, oldest first: "recorded,failed,pending".
+    std::string States() const {
+        sqlite3 *raw = nullptr;
+        sqlite3_open_v2(JournalPath().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        std::string states;
+        sqlite3_exec(
+            raw, "SELECT state FROM fills ORDER BY id",
+            [](void *out, int, char **values, char **) {
+                auto &text = *static_cast<std::string *>(out);
+                text += (text.empty() ? "" : ",") +
+                        tw::FillStateName(tw::FillState(std::atoi(values[0]))).toStdString();
+                return 0;
+            },
+            &states, nullptr);
+        sqlite3_close(raw);
+        return states;
+    }
+
+    QDateTime now = FixedNow();
+    tw::FakeModule module;
+    RecordingView view;
+    ErrorFile errors;
+    std::vector<qint32> bombas;
+
+private:
+    tw::Connection &db_;
+    tw::CycleSettings settings_;
+    QTemporaryDir dir_;
+    std::unique_ptr<tw::PollCycle> cycle_;
 };
 
 // A date text in the regional short-date order, for the given day.

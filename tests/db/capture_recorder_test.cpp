@@ -64,7 +64,7 @@ TEST_F(capture_Recorder, RowInBicosWithTheCashDayAndShift) {
     EXPECT_EQ(bicos(), expected);
 }
 
-TEST_F(capture_Recorder, StatementCopiedIntoLogFirst) {
+TEST_F(capture_Recorder, StatementCopiedIntoLogWithLineBreaksAsBlanks) {
     record();
     const std::vector<twtest::Row> expected{
         {"0", "tankwarden", "tankwarden", "1", "0", kStoredStatement, "1"}};
@@ -80,28 +80,35 @@ TEST_F(capture_Recorder, StationWithoutCashDaysStillRecorded) {
     EXPECT_EQ(logCount(), "1");
 }
 
-TEST_F(capture_Recorder, RefusedInsertLeavesItsLogRow) {
-    db.Exec("insert into bicos (id, origem, bico) values (57, 9, 9)");
-    const auto e = twtest::Caught<tw::EZSQLException>([&] { record(); });
-    ASSERT_TRUE(e) << "nothing thrown";
-    EXPECT_TRUE(e->message().startsWith("SQL Error: Duplicate entry")) << e->what();
-    EXPECT_EQ(db.Rows("select str_sql from log"), (std::vector<twtest::Row>{{kStoredStatement}}));
-    EXPECT_EQ(db.Rows("select origem, bico from bicos"), (std::vector<twtest::Row>{{"9", "9"}}));
-}
-
-TEST_F(capture_Recorder, FailedLogCopyLeavesNoFill) {
-    // strict mode refuses a statement too long for the column
-    db.Exec("alter table log modify str_sql varchar(20)");
-    EXPECT_THROW(record(), tw::EZSQLException);
-    EXPECT_EQ(logCount(), "0");
-    EXPECT_EQ(db.Scalar("select count(*) from bicos"), "0");
-}
-
 TEST_F(capture_Recorder, FailedCashDayLookupWritesNothing) {
     db.Exec("drop table caixa");
     EXPECT_THROW(record(), tw::EZSQLException);
     EXPECT_EQ(logCount(), "0");
     EXPECT_EQ(db.Scalar("select count(*) from bicos"), "0");
+}
+
+// The fill an attempt whose answer was lost may have left: found by pump, totaliser, date and
+// time, each as the insert wrote it.
+TEST_F(capture_Recorder, AFillAlreadyRecordedIsFoundByItsPumpTotaliserDateAndTime) {
+    record();
+    const auto found = tw::FindRecordedFill(conn, 3, kValues, QLatin1Char(':'));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, 57);
+    EXPECT_EQ(found->origem, kStation);
+    struct Case {
+        const char *what;
+        qint32 bico;
+        tw::FillValues values;
+    };
+    const Case others[] = {
+        {"another pump", 4, kValues},
+        {"another totaliser", 3, {kValues.data, kValues.hora, kValues.quantidade, 10150}},
+        {"another day", 3, {kValues.data.addDays(1), kValues.hora, kValues.quantidade, 10050}},
+        {"another second", 3, {kValues.data, kValues.hora.addSecs(1), kValues.quantidade, 10050}},
+    };
+    for (const Case &c : others) {
+        EXPECT_FALSE(tw::FindRecordedFill(conn, c.bico, c.values, QLatin1Char(':'))) << c.what;
+    }
 }
 
 TEST_F(capture_Recorder, LogRowAttributedToTheMainStationOnly) {

@@ -173,10 +173,17 @@ check_cli() {
             timeout 10 "$program" --version)
         [ "$out" = "tankwarden 1.0.0.0" ] || fail "$program --version printed: $out"
         out=$(cd "$WORK/work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-            timeout 10 "$program" --ignored --help)
-        grep -q '^Usage: tankwarden \[--version | --help\]$' <<<"$out" ||
+            timeout 10 "$program" --help)
+        grep -q '^Usage: tankwarden \[--version | --help' <<<"$out" ||
             fail "$program --help printed: $out"
         grep -q 'tankwarden.ini beside the executable' <<<"$out" || fail "--help omits the settings file"
+        # an unknown option ends at once, status 2, one line, without a display
+        local rc=0
+        out=$(cd "$WORK/work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+            timeout 10 "$program" --ignored 2>&1) || rc=$?
+        [ "$rc" -eq 2 ] || fail "$program --ignored ended with status $rc: $out"
+        [ "$out" = "tankwarden: unknown option '--ignored' (see --help)" ] ||
+            fail "$program --ignored printed: $out"
     done
     local left
     left=$(find "$WORK/xdg" "$WORK/work" -mindepth 1)
@@ -243,7 +250,7 @@ check_e2e() {
     # Started the way /usr/bin/tankwarden starts it: through a link to the installed program,
     # which finds its settings and its module beside the link's target.
     ln -s "$OPT/tankwarden" "$WORK/bin/tankwarden"
-    run_program "$WORK/app" "$WORK/app/tankwarden.log" "$WORK/bin/tankwarden" --unknown-argument
+    run_program "$WORK/app" "$WORK/app/tankwarden.log" "$WORK/bin/tankwarden"
     wait_for 60 "three fills in bicos" fills_recorded 3
     grep -qF "$OPT/libautomacao.so" "/proc/$APP/maps" || fail "the installed module is not the one loaded"
 

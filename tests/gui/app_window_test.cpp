@@ -1,7 +1,9 @@
 #include "FakeModule.h"
 #include "QtPrinters.h"
 #include "TestDb.h"
+#include "Wait.h"
 #include "app/MainWindow.h"
+#include "journal/Journal.h"
 #include "prices/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +18,30 @@
 #include <QTextDocument>
 #include <QTimer>
 
+namespace tw {
+
+// The window's components, for the tests' eyes only.
+struct MainWindowInside {
+    static QLabel *Label1(TfrmTankWarden &w) { return w.Label1; }
+    static QLabel *Label2(TfrmTankWarden &w) { return w.Label2; }
+    static QPlainTextEdit *Memo1(TfrmTankWarden &w) { return w.Memo1; }
+    static QSystemTrayIcon *nid(TfrmTankWarden &w) { return w.nid; }
+    static const std::vector<qint32> &bombas(TfrmTankWarden &w) { return w.bombas; }
+    static qint32 posto_real(TfrmTankWarden &w) { return w.posto_real; }
+    static qint32 posto_aux(TfrmTankWarden &w) { return w.posto_aux; }
+    static bool Connected(TfrmTankWarden &w) { return w.ZConnection1.Connected(); }
+    static const QString &LastBalloon(TfrmTankWarden &w) { return w.lastBalloon_; }
+    static LogView &Log(TfrmTankWarden &w) { return *w.log_; }
+};
+
+} // namespace tw
+
 namespace {
 
+using In = tw::MainWindowInside;
+
 // The main window against a real database and an in-process module. Message boxes are
-// answered by the test; the error file lands in a folder of the test's own.
+// answered by the test; the error file and the journal land in a folder of the test's own.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,6 +57,7 @@ protected:
     }
 
     void TearDown() override {
+        window.reset();
         tw::Dialogs::SetResponder(nullptr);
         QDir::setCurrent(previousDir);
     }
@@ -42,8 +65,8 @@ protected:
     // Settings for this test's database; `bombas` replaces the [Bombas] section.
     void WriteSettings(const QString &bombas = QStringLiteral("Empresa=1\nAuxiliar=2\n"
                                                               "Socket=10.1.2.3:7000\n"),
-                       bool withDatabase = true) {
-        const tw::ConnectionSettings s = db.Settings();
+                       bool withDatabase = true, const tw::ConnectionSettings *server = nullptr) {
+        const tw::ConnectionSettings s = server ? *server : db.Settings();
         QString text = QStringLiteral("[Bombas]\n") + bombas + QStringLiteral("[Mysql]\nHost=") +
                        s.host + QStringLiteral("\nPort=") + QString::number(s.port) +
                        QStringLiteral("\nUser=") + s.user + QStringLiteral("\nPassword=") +
@@ -62,12 +85,14 @@ protected:
         deps.moduleError = QStringLiteral("libautomacao.so: cannot open shared object file");
         deps.settingsPath = work.filePath(QStringLiteral("tankwarden.ini"));
         deps.executablePath = QCoreApplication::applicationFilePath();
+        deps.endWhenStuck = [this] { stuck = true; };
+        window.reset();
         window = std::make_unique<tw::TfrmTankWarden>(deps);
         return *window;
     }
     tw::TfrmTankWarden &Window() { return Window(&module); }
 
-    static tw::TFillReading Fill(const QString &code) {
+    static tw::TFillReading Fill(const QString &code, double totaliser = 100) {
         tw::TFillReading f;
         f.codigo_bico = code;
         f.valor_total = 100000;
@@ -75,6 +100,7 @@ protected:
         f.valor_unitario = 50000;
         f.hora = QStringLiteral("09:30");
         f.texto_bruto = QStringLiteral("raw ") + code;
+        f.encerrante = totaliser;
         return f;
     }
 
@@ -83,36 +109,48 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
     }
 
+    bool RowsInBicos(const char *count) {
+        return twtest::WaitFor([&] { return db.Scalar("SELECT COUNT(*) FROM bicos") == count; });
+    }
+
     QTemporaryDir work;
     QString previousDir;
     twtest::TestDb db;
     tw::FakeModule module;
     std::vector<tw::Dialogs::Shown> shown;
     int answer = tw::Dialogs::Ok;
+    bool stuck = false;
     std::unique_ptr<tw::TfrmTankWarden> window;
 };
 
-TEST_F(MainWindowTest, StartUpLinksConnectsMapsAndRunsTheFirstCycle) {
+TEST_F(MainWindowTest, StartUpLinksConnectsMapsAndRunsTheFirstCycleOnTheCaptureThread) {
     WriteSettings();
     module.queueFill(Fill(QStringLiteral("01")));
     tw::TfrmTankWarden &w = Window();
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("Erros: 0"));
-    EXPECT_FALSE(w.Timer1->isActive()) << "the timer is off until the first cycle";
+    EXPECT_EQ(In::Label1(w)->text(), QStringLiteral("Erros: 0"));
+    EXPECT_FALSE(w.Polling()) << "no polling until start-up has run";
 
     ASSERT_TRUE(w.FormCreate());
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("TankWarden by Quorix versão : 1.0.0.0"));
-    EXPECT_EQ(w.nid->toolTip(), QStringLiteral("Quorix"));
-    EXPECT_EQ(w.posto_real, 1);
-    EXPECT_EQ(w.posto_aux, 2);
-    EXPECT_EQ(w.bombas, (std::vector<qint32>{0, 0, 0, 1}));
+    EXPECT_EQ(In::nid(w)->toolTip(), QStringLiteral("Quorix"));
+    EXPECT_EQ(In::posto_real(w), 1);
+    EXPECT_EQ(In::posto_aux(w), 2);
+    EXPECT_EQ(In::bombas(w), (std::vector<qint32>{0, 0, 0, 1}));
+    EXPECT_TRUE(w.Polling());
+    ASSERT_TRUE(RowsInBicos("1"));
+    EXPECT_EQ(db.Scalar("SELECT CONCAT(id, '/', origem, '/', bico) FROM bicos"), "1/1/3");
     EXPECT_EQ(module.calls().mid(0, 2),
               (QStringList{QStringLiteral("InicializaSocket(10.1.2.3:7000)"),
                            QStringLiteral("LeAbastecimento")}));
-    EXPECT_TRUE(w.Timer1->isActive());
-    EXPECT_EQ(w.Timer1->interval(), 500);
-    EXPECT_EQ(db.Scalar("SELECT CONCAT(id, '/', origem, '/', bico) FROM bicos"), "1/1/3");
-    EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Origem1: 1")));
+    ASSERT_TRUE(twtest::WaitFor(
+        [&] { return In::Memo1(w)->toPlainText().contains(QStringLiteral("Origem1: 1")); }));
+    EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("diario.sqlite"))))
+        << "the journal lives in the working folder, beside the error file";
+    // and polling goes on every 500 ms after that
+    const int polls = module.count(QStringLiteral("LeAbastecimento"));
+    EXPECT_TRUE(twtest::WaitFor(
+        [&] { return module.count(QStringLiteral("LeAbastecimento")) >= polls + 2; }));
 }
 
 TEST_F(MainWindowTest, ALinkThatDoesNotOpenEndsTheProgramBeforeAnyPoll) {
@@ -123,7 +161,7 @@ TEST_F(MainWindowTest, ALinkThatDoesNotOpenEndsTheProgramBeforeAnyPoll) {
     EXPECT_EQ(shown[0].text, QStringLiteral("Modulo de automação não encontrado!"));
     EXPECT_EQ(shown[0].title, QStringLiteral("Pistalon"));
     EXPECT_EQ(module.count(QStringLiteral("LeAbastecimento")), 0);
-    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_FALSE(window->Polling());
 
     // a module that could not be loaded at all is told the same way
     shown.clear();
@@ -133,30 +171,18 @@ TEST_F(MainWindowTest, ALinkThatDoesNotOpenEndsTheProgramBeforeAnyPoll) {
 }
 
 TEST_F(MainWindowTest, ADatabaseOutOfReachEndsTheProgram) {
-    WriteSettings();
-    QFile f(work.filePath(QStringLiteral("tankwarden.ini")));
-    ASSERT_TRUE(f.open(QIODevice::Append));
-    f.write("[mysql]\n");
-    f.close();
-    // a wrong password, written before the real one so that it wins
-    QFile ini(work.filePath(QStringLiteral("tankwarden.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(ini.readAll());
-    ini.close();
-    text.replace(QStringLiteral("[Mysql]\n"), QStringLiteral("[Mysql]\nPassword=wrong\n"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(text.toUtf8());
-    ini.close();
-
+    tw::ConnectionSettings wrong = db.Settings();
+    wrong.password = QStringLiteral("wrong");
+    WriteSettings(QStringLiteral("Empresa=1\n"), true, &wrong);
     module.queueFill(Fill(QStringLiteral("01")));
     EXPECT_FALSE(Window().FormCreate());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("Aplicativo sem acesso ao MySQL!"));
     EXPECT_EQ(module.pendingFills(), 1u) << "no fill taken";
-    EXPECT_TRUE(window->bombas.empty());
+    EXPECT_TRUE(In::bombas(*window).empty());
 }
 
-TEST_F(MainWindowTest, ABadSerialNumberStopsStartUpButKeepsTheMenu) {
+TEST_F(MainWindowTest, ABadSerialNumberStopsStartUpButKeepsTheMenuAndSaysWhy) {
     WriteSettings(QStringLiteral("ViaSerial=S\nSerial=COM1\n"));
     module.queueFill(Fill(QStringLiteral("01")));
     tw::TfrmTankWarden &w = Window();
@@ -166,7 +192,10 @@ TEST_F(MainWindowTest, ABadSerialNumberStopsStartUpButKeepsTheMenu) {
     EXPECT_EQ(shown[0].title, QStringLiteral("Pistalon"));
     EXPECT_EQ(shown[0].text, QStringLiteral("'COM1' is not a valid integer value."));
     EXPECT_TRUE(module.calls().isEmpty()) << "no link attempted, no poll";
-    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_FALSE(w.Polling());
+    EXPECT_EQ(In::Label2(w)->text(),
+              QStringLiteral("Abastecimentos não estão sendo capturados: 'COM1' is not a valid "
+                             "integer value"));
     EXPECT_TRUE(ErrorFileText().isEmpty()) << "start-up failures are not filed";
 
     // "Sair" still closes the serial link it never opened
@@ -184,6 +213,7 @@ TEST_F(MainWindowTest, SerialLinkOnlyForUpperCaseS) {
     WriteSettings(QStringLiteral("ViaSerial=s\nSocket=\n"));
     ASSERT_TRUE(Window(&other).FormCreate());
     EXPECT_EQ(other.calls().value(0), QStringLiteral("InicializaSocket()"));
+    window.reset(); // before `other` goes
 }
 
 TEST_F(MainWindowTest, APumpMapFailureStopsStartUpWithTheReport) {
@@ -193,20 +223,26 @@ TEST_F(MainWindowTest, APumpMapFailureStopsStartUpWithTheReport) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("SQL Error: No database selected."));
     EXPECT_EQ(module.count(QStringLiteral("LeAbastecimento")), 0);
-    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_FALSE(w.Polling());
+    EXPECT_TRUE(In::Label2(w)->text().contains(QStringLiteral("No database selected")));
 }
 
 TEST_F(MainWindowTest, ClockCommandAddsOneLineAndNothingElse) {
     WriteSettings();
     tw::TfrmTankWarden &w = Window();
     ASSERT_TRUE(w.FormCreate());
-    w.Memo1->clear();
+    QPlainTextEdit *memo = In::Memo1(w);
+    memo->clear();
     w.Acertarhorario1Click();
+    ASSERT_TRUE(twtest::WaitFor([&] { return memo->toPlainText() == QStringLiteral("Sucesso"); }))
+        << memo->toPlainText().toStdString();
     module.setClockResult(false);
     w.Acertarhorario1Click();
-    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Sucesso\nFalha!"));
+    ASSERT_TRUE(twtest::WaitFor([&] {
+        return memo->toPlainText() == QStringLiteral("Sucesso\nFalha!");
+    })) << memo->toPlainText().toStdString();
     EXPECT_EQ(module.clockCalls(), (std::vector<QByteArray>{"AUTO", "AUTO"}));
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("Erros: 0"));
+    EXPECT_EQ(In::Label1(w)->text(), QStringLiteral("Erros: 0"));
     EXPECT_TRUE(ErrorFileText().isEmpty());
     EXPECT_TRUE(shown.empty());
 }
@@ -221,51 +257,59 @@ TEST_F(MainWindowTest, SairAskedAndAnsweredNoChangesNothing) {
     EXPECT_EQ(shown[0].title, QStringLiteral("Atenção"));
     EXPECT_EQ(shown[0].text,
               QStringLiteral("Você quer realmente sair do modulo de leitura de bombas?"));
-    EXPECT_TRUE(w.Timer1->isActive());
-    EXPECT_TRUE(w.ZConnection1.Connected());
+    EXPECT_TRUE(w.Polling());
     EXPECT_EQ(module.count(QStringLiteral("FechaSocket")), 0);
 
     answer = tw::Dialogs::Yes;
     w.Sair1Click();
-    EXPECT_FALSE(w.Timer1->isActive());
-    EXPECT_FALSE(w.ZConnection1.Connected());
+    EXPECT_FALSE(w.Polling());
+    EXPECT_FALSE(In::Connected(w));
     EXPECT_EQ(module.calls().last(), QStringLiteral("FechaSocket"));
-    EXPECT_FALSE(w.nid->isVisible());
+    EXPECT_FALSE(In::nid(w)->isVisible());
+    const int polls = module.count(QStringLiteral("LeAbastecimento"));
+    QThread::msleep(700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(module.count(QStringLiteral("LeAbastecimento")), polls) << "nothing polls after";
 }
 
 // Closes the price window shortly after it opens, noting whether polling was paused.
-void CloseModalSoon(tw::TfrmTankWarden &w, bool *timerWasActive) {
+void CloseModalSoon(tw::TfrmTankWarden &w, bool *pollingInside) {
     auto *poll = new QTimer(&w);
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, &w, [poll, &w, timerWasActive] {
+    QObject::connect(poll, &QTimer::timeout, &w, [poll, &w, pollingInside] {
         if (QWidget *modal = QApplication::activeModalWidget()) {
             poll->stop();
             poll->deleteLater();
-            *timerWasActive = w.Timer1->isActive();
+            *pollingInside = w.Polling();
             modal->close();
         }
     });
     poll->start();
 }
 
-TEST_F(MainWindowTest, PricesCommandPausesPollingAndAlwaysRearmsIt) {
+TEST_F(MainWindowTest, PricesCommandPausesPollingAndAlwaysStartsItAgain) {
     WriteSettings();
     tw::TfrmTankWarden &w = Window();
     ASSERT_TRUE(w.FormCreate());
-    bool activeInside = true;
-    CloseModalSoon(w, &activeInside);
+    bool pollingInside = true;
+    CloseModalSoon(w, &pollingInside);
     w.Alterapreos1Click();
-    EXPECT_FALSE(activeInside);
-    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_FALSE(pollingInside);
+    EXPECT_TRUE(w.Polling());
 
-    // after a start-up that stopped early, the command starts polling
+    // after a start-up that stopped early, the command starts polling: the module is asked
     WriteSettings(QStringLiteral("ViaSerial=S\nSerial=COM1\n"));
     tw::TfrmTankWarden &stopped = Window();
     ASSERT_TRUE(stopped.FormCreate());
-    ASSERT_FALSE(stopped.Timer1->isActive());
-    CloseModalSoon(stopped, &activeInside);
+    ASSERT_FALSE(stopped.Polling());
+    const int before = module.count(QStringLiteral("LeAbastecimento"));
+    CloseModalSoon(stopped, &pollingInside);
     stopped.Alterapreos1Click();
-    EXPECT_TRUE(stopped.Timer1->isActive());
+    EXPECT_TRUE(stopped.Polling());
+    EXPECT_TRUE(twtest::WaitFor([&] {
+        return module.count(QStringLiteral("LeAbastecimento")) >= before + 2;
+    })) << "polls after the command";
+    EXPECT_TRUE(In::Label2(stopped)->text().isEmpty()) << In::Label2(stopped)->text().toStdString();
 }
 
 TEST_F(MainWindowTest, ClosingHidesOrMinimisesAndMostrarShows) {
@@ -276,15 +320,15 @@ TEST_F(MainWindowTest, ClosingHidesOrMinimisesAndMostrarShows) {
     w.close();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         EXPECT_FALSE(w.isVisible());
-        EXPECT_TRUE(w.nid->isVisible());
+        EXPECT_TRUE(In::nid(w)->isVisible());
     } else {
         EXPECT_TRUE(w.isMinimized()) << "with no tray the window must stay reachable";
     }
-    EXPECT_TRUE(w.Timer1->isActive()) << "hiding changes nothing else";
+    EXPECT_TRUE(w.Polling()) << "hiding changes nothing else";
     w.Mostrar1Click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.isMinimized());
-    EXPECT_FALSE(w.nid->isVisible());
+    EXPECT_FALSE(In::nid(w)->isVisible());
 }
 
 TEST_F(MainWindowTest, PollingGoesOnWhenTheErrorFileCannotBeWritten) {
@@ -293,27 +337,124 @@ TEST_F(MainWindowTest, PollingGoesOnWhenTheErrorFileCannotBeWritten) {
     module.queueFill(Fill(QStringLiteral("ZZ")));
     tw::TfrmTankWarden &w = Window();
     ASSERT_TRUE(w.FormCreate());
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("Erros : 1"));
-    EXPECT_TRUE(w.Timer1->isActive());
+    ASSERT_TRUE(
+        twtest::WaitFor([&] { return In::Label1(w)->text() == QStringLiteral("Erros : 1"); }));
+    EXPECT_TRUE(In::Label2(w)->text().startsWith(QStringLiteral("Arquivo de erros não gravado: ")))
+        << In::Label2(w)->text().toStdString();
     module.queueFill(Fill(QStringLiteral("01")));
-    w.Timer1Timer();
-    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM bicos"), "1");
+    EXPECT_TRUE(RowsInBicos("1"));
 }
 
-TEST_F(MainWindowTest, LongRunsKeepABoundedLogViewUnlessItIsCleared) {
+TEST_F(MainWindowTest, WithoutClearingEveryFillStaysInTheViewAndNoUndoHistoryGrows) {
     WriteSettings(QStringLiteral("Empresa=1\nLimparMemo=N\n"));
-    module.queueFill(Fill(QStringLiteral("01")));
-    module.queueFill(Fill(QStringLiteral("01")));
+    module.queueFill(Fill(QStringLiteral("01"), 1));
+    module.queueFill(Fill(QStringLiteral("01"), 2));
     tw::TfrmTankWarden &w = Window();
     ASSERT_TRUE(w.FormCreate());
-    w.Timer1Timer();
-    EXPECT_EQ(w.Log().LineCount(), 24) << "with LimparMemo N nothing is cleared";
-    const QStringList shown = w.Memo1->toPlainText().split(QLatin1Char('\n'));
-    EXPECT_EQ(shown.size(), 24);
-    EXPECT_EQ(shown.value(12), QString()) << "the second fill starts with its empty line";
-    EXPECT_EQ(shown.value(13), QStringLiteral("raw 01"));
-    EXPECT_EQ(w.Memo1->document()->availableUndoSteps(), 0)
+    ASSERT_TRUE(twtest::WaitFor([&] { return In::Log(w).LineCount() == 24; }))
+        << "with LimparMemo N nothing is cleared";
+    const QStringList lines = In::Memo1(w)->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 24);
+    EXPECT_EQ(lines.value(12), QString()) << "the second fill starts with its empty line";
+    EXPECT_EQ(lines.value(13), QStringLiteral("raw 01"));
+    EXPECT_EQ(In::Memo1(w)->document()->availableUndoSteps(), 0)
         << "an undo history of every fill would grow for as long as the program runs";
+}
+
+// The window on a server of its own, which the test stops, freezes and restarts.
+class MainWindowOutage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.Exec(
+            "INSERT INTO cad_bomba (bomba, origem, equivalente, ativa) VALUES (3, 1, '01', 'S')");
+        previous = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        const tw::ConnectionSettings s = db.Settings();
+        QFile ini(work.filePath(QStringLiteral("tankwarden.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Bombas]\nEmpresa=1\n[Mysql]\nHost=%1\nPort=%2\nUser=%3\n"
+                                 "Password=%4\nDatabase=%5\n")
+                      .arg(s.host)
+                      .arg(s.port)
+                      .arg(s.user, s.password, s.database)
+                      .toUtf8());
+        ini.close();
+        tw::Dialogs::SetResponder([this](const tw::Dialogs::Shown &box) {
+            ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
+            return tw::Dialogs::Ok;
+        });
+        tw::MainWindowDeps deps;
+        deps.module = &module;
+        deps.settingsPath = ini.fileName();
+        deps.executablePath = QCoreApplication::applicationFilePath();
+        deps.endWhenStuck = [this] { stuck = true; };
+        window = std::make_unique<tw::TfrmTankWarden>(deps);
+        ASSERT_TRUE(window->FormCreate());
+    }
+
+    void TearDown() override {
+        window.reset();
+        tw::Dialogs::SetResponder(nullptr);
+        QDir::setCurrent(previous);
+    }
+
+    static tw::TFillReading Fill(double totaliser) {
+        tw::TFillReading f;
+        f.codigo_bico = QStringLiteral("01");
+        f.valor_total = 100000;
+        f.quantidade = 2;
+        f.hora = QStringLiteral("09:30");
+        f.texto_bruto = QStringLiteral("raw");
+        f.encerrante = totaliser;
+        return f;
+    }
+
+    twtest::ScratchServer server;
+    twtest::TestDb db{server.Info()};
+    QTemporaryDir work;
+    QString previous;
+    tw::FakeModule module;
+    bool stuck = false;
+    std::unique_ptr<tw::TfrmTankWarden> window;
+};
+
+// Fills wait in the journal, the panel says how many and since when, and the tray tells the
+// operator once when the database is lost and once when it is back.
+TEST_F(MainWindowOutage, TheOperatorSeesTheWaitAndIsToldOnce) {
+    tw::TfrmTankWarden &w = *window;
+    server.Down();
+    module.queueFill(Fill(1));
+    module.queueFill(Fill(2));
+    ASSERT_TRUE(twtest::WaitFor([&] { return w.Status().pending == 2; }));
+    const QString panel = In::Label2(w)->text();
+    EXPECT_TRUE(panel.contains(QStringLiteral("Aguardando gravação: 2"))) << panel.toStdString();
+    EXPECT_TRUE(panel.contains(QStringLiteral("Banco de dados inacessível desde ")))
+        << panel.toStdString();
+    EXPECT_EQ(In::LastBalloon(w), QStringLiteral("Sem acesso ao banco de dados. Os "
+                                                 "abastecimentos ficam no diário até ele voltar."));
+
+    server.Up();
+    ASSERT_TRUE(twtest::WaitFor([&] { return w.Status().pending == 0; }, 30000));
+    EXPECT_EQ(In::LastBalloon(w), QStringLiteral("Conexão com o banco de dados restabelecida."));
+    EXPECT_TRUE(In::Label2(w)->text().isEmpty()) << In::Label2(w)->text().toStdString();
+    twtest::RawSession check(server.Info(), db.Name());
+    EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM bicos"), "2");
+}
+
+// "Sair" while a statement waits on a server that stopped answering: the statement is
+// cancelled, the program ends without waiting for the server, and the fill stays pending.
+TEST_F(MainWindowOutage, ShutdownDoesNotWaitForAHungStatement) {
+    server.Freeze();
+    module.queueFill(Fill(1));
+    ASSERT_TRUE(twtest::WaitFor([&] { return module.pendingFills() == 0; })) << "taken";
+    window->Shutdown();
+    EXPECT_FALSE(stuck) << "the capture thread did not end";
+    EXPECT_FALSE(window->Polling());
+    server.Thaw();
+    tw::Journal journal(work.filePath(QStringLiteral("diario.sqlite")),
+                        tw::Journal::Open::ExistingOnly);
+    EXPECT_EQ(journal.PendingIds().size(), 1u) << "the fill in flight waits for the next start";
+    EXPECT_EQ(module.calls().last(), QStringLiteral("FechaSocket"));
 }
 
 // The cap drops the oldest fills whole, a chunk at a time, and keeps the newest lines.

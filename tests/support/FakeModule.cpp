@@ -6,14 +6,17 @@
 namespace tw {
 
 void FakeModule::queueFill(const TFillReading &fill) {
+    const std::lock_guard lock(mutex_);
     queue_.push_back(EncodeFillReading(fill));
 }
 
 void FakeModule::queueRaw(const FillBuffer &record) {
+    const std::lock_guard lock(mutex_);
     queue_.push_back(record);
 }
 
 int FakeModule::count(const QString &operation) const {
+    const std::lock_guard lock(mutex_);
     int n = 0;
     for (const QString &call : calls_)
         n += call == operation || call.startsWith(operation + QLatin1Char('('));
@@ -21,26 +24,31 @@ int FakeModule::count(const QString &operation) const {
 }
 
 bool FakeModule::InicializaSerial(std::int32_t port) {
+    const std::lock_guard lock(mutex_);
     calls_ << QStringLiteral("InicializaSerial(%1)").arg(port);
     lastSerialPort_ = port;
     return linkResult_;
 }
 
 bool FakeModule::InicializaSocket(const QByteArray &address) {
+    const std::lock_guard lock(mutex_);
     calls_ << QStringLiteral("InicializaSocket(%1)").arg(QString::fromLocal8Bit(address));
     lastSocketAddress_ = address;
     return linkResult_;
 }
 
 void FakeModule::FechaSerial() {
+    const std::lock_guard lock(mutex_);
     calls_ << QStringLiteral("FechaSerial");
 }
 
 void FakeModule::FechaSocket() {
+    const std::lock_guard lock(mutex_);
     calls_ << QStringLiteral("FechaSocket");
 }
 
 void FakeModule::LeAbastecimento(unsigned char *record) {
+    const std::lock_guard lock(mutex_);
     calls_ << QStringLiteral("LeAbastecimento");
     FillBuffer next{};
     if (queue_.empty()) {
@@ -55,6 +63,7 @@ void FakeModule::LeAbastecimento(unsigned char *record) {
 }
 
 std::uint8_t FakeModule::SetPrice(std::uint8_t nozzle, double price, std::int32_t mode) {
+    const std::lock_guard lock(mutex_);
     calls_ << QStringLiteral("SetPrice(%1, %2, %3)")
                   .arg(nozzle)
                   .arg(QString::number(price, 'g', QLocale::FloatingPointShortest))
@@ -65,9 +74,60 @@ std::uint8_t FakeModule::SetPrice(std::uint8_t nozzle, double price, std::int32_
 }
 
 bool FakeModule::C_SetClock(const QByteArray &text) {
+    const std::lock_guard lock(mutex_);
     calls_ << QStringLiteral("C_SetClock(%1)").arg(QString::fromLocal8Bit(text));
     clockCalls_.push_back(text);
     return clockResult_;
+}
+
+std::size_t FakeModule::pendingFills() const {
+    const std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+void FakeModule::setLinkResult(bool opens) {
+    const std::lock_guard lock(mutex_);
+    linkResult_ = opens;
+}
+
+void FakeModule::setPriceResult(std::uint8_t nozzle, std::uint8_t code) {
+    const std::lock_guard lock(mutex_);
+    priceResults_[nozzle] = code;
+}
+
+void FakeModule::setDefaultPriceResult(std::uint8_t code) {
+    const std::lock_guard lock(mutex_);
+    defaultPriceResult_ = code;
+}
+
+void FakeModule::setClockResult(bool ok) {
+    const std::lock_guard lock(mutex_);
+    clockResult_ = ok;
+}
+
+std::vector<FakeModule::PriceCall> FakeModule::priceCalls() const {
+    const std::lock_guard lock(mutex_);
+    return priceCalls_;
+}
+
+std::vector<QByteArray> FakeModule::clockCalls() const {
+    const std::lock_guard lock(mutex_);
+    return clockCalls_;
+}
+
+QStringList FakeModule::calls() const {
+    const std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::int32_t FakeModule::lastSerialPort() const {
+    const std::lock_guard lock(mutex_);
+    return lastSerialPort_;
+}
+
+QByteArray FakeModule::lastSocketAddress() const {
+    const std::lock_guard lock(mutex_);
+    return lastSocketAddress_;
 }
 
 } // namespace tw

@@ -8,12 +8,14 @@
 #include <QStringList>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace tw {
 
 // An in-process module for tests: serves queued fills ("00" when none is queued), journals
 // every price and clock setting with its exact arguments, and answers with configured results.
+// Safe to use from the test while the capture thread calls it; readers get copies.
 class FakeModule final : public Module {
 public:
     struct PriceCall {
@@ -26,21 +28,21 @@ public:
     // What the next LeAbastecimento calls hand over, in order.
     void queueFill(const TFillReading &fill);
     void queueRaw(const FillBuffer &record); // byte for byte, for malformed records
-    std::size_t pendingFills() const { return queue_.size(); }
+    std::size_t pendingFills() const;
 
-    void setLinkResult(bool opens) { linkResult_ = opens; }
-    void setPriceResult(std::uint8_t nozzle, std::uint8_t code) { priceResults_[nozzle] = code; }
-    void setDefaultPriceResult(std::uint8_t code) { defaultPriceResult_ = code; }
-    void setClockResult(bool ok) { clockResult_ = ok; }
+    void setLinkResult(bool opens);
+    void setPriceResult(std::uint8_t nozzle, std::uint8_t code);
+    void setDefaultPriceResult(std::uint8_t code);
+    void setClockResult(bool ok);
 
-    const std::vector<PriceCall> &priceCalls() const { return priceCalls_; }
-    const std::vector<QByteArray> &clockCalls() const { return clockCalls_; }
+    std::vector<PriceCall> priceCalls() const;
+    std::vector<QByteArray> clockCalls() const;
     // Every call in order, e.g. "InicializaSocket(127.0.0.1)", "LeAbastecimento",
     // "SetPrice(3, 5.899, 3)", "C_SetClock(AUTO)", "FechaSocket".
-    const QStringList &calls() const { return calls_; }
+    QStringList calls() const;
     int count(const QString &operation) const; // calls whose name is operation
-    std::int32_t lastSerialPort() const { return lastSerialPort_; }
-    const QByteArray &lastSocketAddress() const { return lastSocketAddress_; }
+    std::int32_t lastSerialPort() const;
+    QByteArray lastSocketAddress() const;
 
     bool InicializaSerial(std::int32_t port) override;
     bool InicializaSocket(const QByteArray &address) override;
@@ -51,6 +53,7 @@ public:
     bool C_SetClock(const QByteArray &text) override;
 
 private:
+    mutable std::mutex mutex_;
     std::deque<FillBuffer> queue_;
     bool linkResult_ = true;
     std::map<std::uint8_t, std::uint8_t> priceResults_;

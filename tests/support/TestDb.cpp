@@ -1,5 +1,8 @@
 #include "TestDb.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 #include <mysql.h>
 
 #include <atomic>
@@ -178,6 +181,21 @@ void ScratchServer::Down() {
 }
 void ScratchServer::Up() {
     run("up");
+}
+
+void ScratchServer::Freeze() {
+    signal(SIGSTOP);
+}
+void ScratchServer::Thaw() {
+    signal(SIGCONT);
+}
+
+void ScratchServer::signal(int number) {
+    const std::string text = ReadFile(dir_ + "/mysqld.pid");
+    const pid_t pid = static_cast<pid_t>(std::stol(text));
+    if (pid <= 0 || ::kill(pid, number) != 0) {
+        throw std::runtime_error("cannot signal the scratch server");
+    }
 }
 
 void ScratchServer::run(const std::string &verb) {

@@ -82,9 +82,13 @@ public:
     const ServerInfo &Info() const { return info_; }
     void Down(); // stop, keeping data and port
     void Up();   // start again on the same port
+    // A host that stops answering: the server process stopped (SIGSTOP) and continued.
+    void Freeze();
+    void Thaw();
 
 private:
     void run(const std::string &verb);
+    void signal(int number);
     std::string dir_;
     ServerInfo info_;
 };

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -32,15 +35,49 @@ TEST(ErrorReport, AppendsAFullStopUnlessTheTextEndsInOneOrALowerCharacter) {
     EXPECT_EQ(tw::ErrorReportText(QString()), QStringLiteral("."));
 }
 
-TEST(CommandLine, VersionAndHelpAnswerOtherArgumentsAreIgnored) {
-    char prog[] = "tankwarden", version[] = "--version", help[] = "--help", other[] = "-x";
-    char *withVersion[] = {prog, other, version};
-    char *withHelp[] = {prog, help};
-    char *plain[] = {prog, other};
-    EXPECT_EQ(tw::CommandLineAnswer(3, withVersion), std::string("tankwarden 1.0.0.0\n"));
-    ASSERT_TRUE(tw::CommandLineAnswer(2, withHelp).has_value());
-    EXPECT_NE(tw::CommandLineAnswer(2, withHelp)->find("Usage: tankwarden"), std::string::npos);
-    EXPECT_FALSE(tw::CommandLineAnswer(2, plain).has_value());
+// What each command line asks for; everything but a plain start answers without a display.
+TEST(CommandLine, EachOptionAsksForOneThingAndUnknownOnesAreRefused) {
+    using Action = tw::CommandLine::Action;
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+    };
+    const Case cases[] = {
+        {{}, Action::Run},
+        {{"--version"}, Action::Version},
+        {{"-v"}, Action::Version},
+        {{"--help"}, Action::Help},
+        {{"-h"}, Action::Help},
+        {{"--journal"}, Action::Journal},
+        {{"--resend-failed"}, Action::ResendFailed},
+        {{"-platform", "offscreen"}, Action::Run},
+        {{"-platform", "offscreen", "--journal"}, Action::Journal},
+        {{"-x"}, Action::Invalid},
+        {{"--versions"}, Action::Invalid},
+        {{"--journal", "--resend-failed"}, Action::Invalid},
+        {{"-display"}, Action::Run},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> storage{"tankwarden"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char *> argv;
+        for (std::string &arg : storage) {
+            argv.push_back(arg.data());
+        }
+        const tw::CommandLine line = tw::ParseCommandLine(int(argv.size()), argv.data());
+        std::string joined;
+        for (const std::string &arg : c.args) {
+            joined += arg + ' ';
+        }
+        EXPECT_EQ(line.action, c.action) << joined;
+        EXPECT_EQ(line.problem.empty(), c.action != Action::Invalid) << joined;
+    }
+    char prog[] = "tankwarden", unknown[] = "--bogus";
+    char *argv[] = {prog, unknown};
+    EXPECT_EQ(tw::ParseCommandLine(2, argv).problem,
+              "tankwarden: unknown option '--bogus' (see --help)");
+    EXPECT_EQ(tw::VersionText(), "tankwarden 1.0.0.0\n");
+    EXPECT_NE(tw::HelpText().find("--resend-failed"), std::string::npos);
 }
 
 } // namespace
