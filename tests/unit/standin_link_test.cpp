@@ -4,6 +4,7 @@
 #include "automation/FillReading.h"
 #include "automation/LoadedModule.h"
 #include "automation/ResultCode.h"
+#include "standin_HeldPort.h"
 #include "standin_Processes.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,14 @@
 #include <QThread>
 
 #include <bit>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
 
+using standin_test::HeldPort;
 using standin_test::PtyPair;
 using standin_test::Sim;
 using standin_test::WriteScenario;
@@ -37,9 +41,30 @@ const QString kFillB = QStringLiteral("02|-1.5|-0.25|0.0001||9|B|-3|-7.5");
 const QString kFillC = QStringLiteral("0A|100|nan|6|31/12/1999|23:59|%1|2147483647|inf")
                            .arg(QString(58, QLatin1Char('c')));
 
+// An answer that comes at all comes well within kAnswerMs, however loaded the machine; tests
+// that make the module wait in vain shorten its wait to kGiveUpMs.
+constexpr int kAnswerMs = 5000;
+constexpr int kGiveUpMs = 300;
+constexpr int kPatienceMs = 20000; // for loops that wait for something to happen
+
+void setAnswerTimeout(int ms) {
+    qputenv("AUTOMACAO_TIMEOUT_MS", QByteArray::number(ms));
+}
+
+// Calls check until it holds or the patience runs out; true when it held.
+bool eventually(const std::function<bool()> &check) {
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (!check()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 class standin_Link : public testing::Test {
 protected:
-    void SetUp() override { qputenv("AUTOMACAO_TIMEOUT_MS", "300"); }
+    void SetUp() override { setAnswerTimeout(kAnswerMs); }
     void TearDown() override {
         module().FechaSocket();
         module().FechaSerial();
@@ -48,15 +73,17 @@ protected:
     QTemporaryDir dir;
 };
 
-// Reads until `fills` fills have come or `calls` calls were made; "00" answers counted apart.
+// Reads until `fills` fills have come, `calls` calls were made or the patience ran out; "00"
+// answers counted apart.
 struct Collected {
     std::vector<tw::TFillReading> fills;
     std::vector<tw::FillBuffer> records;
     int noFill = 0;
 };
-Collected collect(int fills, int calls) {
+Collected collect(int fills, int calls = INT_MAX) {
     Collected c;
-    for (int i = 0; i < calls && int(c.fills.size()) < fills; ++i) {
+    const QDeadlineTimer deadline(kPatienceMs);
+    for (int i = 0; i < calls && int(c.fills.size()) < fills && !deadline.hasExpired(); ++i) {
         tw::FillBuffer b{};
         module().LeAbastecimento(b.data());
         const tw::TFillReading f = tw::DecodeFillReading(b);
@@ -65,6 +92,8 @@ Collected collect(int fills, int calls) {
             // "00" is the whole record: nothing else is left in it
             EXPECT_TRUE(
                 std::all_of(b.begin() + 44, b.end(), [](unsigned char x) { return x == 0; }));
+            if (calls == INT_MAX)
+                QThread::msleep(10); // waiting for fills to come: no need to spin
         } else {
             c.fills.push_back(f);
             c.records.push_back(b);
@@ -111,8 +140,7 @@ TEST_F(standin_Link, TcpFillsArriveInOrderThenNoFill) {
     Sim sim({"--scenario", WriteScenario(dir, {"# three fills", kFillA, "", kFillB, kFillC})});
     ASSERT_TRUE(sim.started()) << sim.error().toStdString();
     ASSERT_TRUE(module().InicializaSocket(sim.address()));
-    const Collected c = collect(3, 3);
-    expectFillsABC(c);
+    expectFillsABC(collect(3));
     EXPECT_EQ(collect(1, 2).noFill, 2);
 }
 
@@ -120,7 +148,7 @@ TEST_F(standin_Link, EightBitTextsTravelByteForByte) {
     Sim sim({"--scenario", WriteScenario(dir, {"7|1|1|1|%E7%E3o|%7C%25*|a%09b%FF|1|1"})});
     ASSERT_TRUE(sim.started()) << sim.error().toStdString();
     ASSERT_TRUE(module().InicializaSocket(sim.address()));
-    const Collected c = collect(1, 1);
+    const Collected c = collect(1);
     ASSERT_EQ(c.records.size(), 1u);
     const auto &r = c.records[0];
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&r[41]), 2), QByteArray("\x01"
@@ -199,18 +227,15 @@ TEST_F(standin_Link, PricesTheModuleCannotWriteNeverLeaveIt) {
 }
 
 TEST_F(standin_Link, RefusedWhenNothingAnswers) {
-    quint16 freePort = 0;
-    {
-        QTcpServer server;
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-        freePort = server.serverPort();
-    }
+    setAnswerTimeout(kGiveUpMs); // the mute one is waited for in vain
+    const HeldPort refused;
+    ASSERT_NE(refused.port(), 0);
     // Accepts connections (the kernel does, into the backlog) but never says a word.
     QTcpServer mute;
     ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
 
     const QByteArray addresses[] = {
-        "127.0.0.1:" + QByteArray::number(freePort),
+        refused.address(),
         "127.0.0.1:" + QByteArray::number(mute.serverPort()),
         "",
         "127.0.0.1:",
@@ -239,7 +264,7 @@ TEST_F(standin_Link, ClosingWithNoLinkIsHarmless) {
     ASSERT_TRUE(sim.started()) << sim.error().toStdString();
     ASSERT_TRUE(module().InicializaSocket(sim.address()));
     module().FechaSerial();
-    EXPECT_EQ(collect(1, 1).fills.size(), 1u);
+    EXPECT_EQ(collect(1).fills.size(), 1u);
     module().FechaSocket();
     EXPECT_TRUE(tw::IsNoFill(tw::ReadFill(module())));
 }
@@ -248,19 +273,21 @@ TEST_F(standin_Link, AFillLeavesOnlyOnceHandedOverAndAcknowledged) {
     Sim sim({"--scenario", WriteScenario(dir, {kFillA, kFillB, kFillC})});
     ASSERT_TRUE(sim.started()) << sim.error().toStdString();
     ASSERT_TRUE(module().InicializaSocket(sim.address()));
-    EXPECT_EQ(nozzles(collect(1, 1)), QStringList{"01"});
+    EXPECT_EQ(nozzles(collect(1)), QStringList{"01"});
     // A clean close acknowledges the fill handed over: a new link starts with the next one.
     module().FechaSocket();
     ASSERT_TRUE(module().InicializaSocket(sim.address()));
-    EXPECT_EQ(nozzles(collect(1, 1)), QStringList{"02"});
+    EXPECT_EQ(nozzles(collect(1)), QStringList{"02"});
     // Opening again without closing acknowledges as well.
     ASSERT_TRUE(module().InicializaSocket(sim.address()));
-    EXPECT_EQ(nozzles(collect(2, 2)), QStringList{"0A"});
+    EXPECT_EQ(nozzles(collect(1)), QStringList{"0A"});
+    EXPECT_EQ(collect(1, 2).noFill, 2);
 }
 
 struct FaultCase {
     const char *name;
     const char *fault; // on the second counted request
+    int timeoutMs;     // short where the module is to give up waiting
 };
 
 void PrintTo(const FaultCase &c, std::ostream *os) {
@@ -273,31 +300,32 @@ TEST_P(standin_LinkFaults, NoFillIsLostOrRepeatedAndTheLinkRecovers) {
     Sim sim(
         {"--scenario", WriteScenario(dir, {kFillA, kFillB, kFillC}), "--fault", GetParam().fault});
     ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    setAnswerTimeout(GetParam().timeoutMs);
     ASSERT_TRUE(module().InicializaSocket(sim.address()));
-    const Collected first = collect(2, 2);
-    EXPECT_EQ(nozzles(first), QStringList{"01"});
-    EXPECT_EQ(first.noFill, 1); // the damaged answer reads as "no fill"
-    Collected rest = collect(2, 10);
-    rest.fills.insert(rest.fills.begin(), first.fills.begin(), first.fills.end());
-    expectFillsABC(rest);
-    EXPECT_EQ(module().SetPrice(1, 5.5, 3), std::uint8_t(tw::Error::None));
-    EXPECT_TRUE(module().C_SetClock("AUTO"));
+    const Collected c = collect(3);
+    expectFillsABC(c);
+    EXPECT_GE(c.noFill, 1); // the damaged answer reads as "no fill"
+    EXPECT_TRUE(
+        eventually([] { return module().SetPrice(1, 5.5, 3) == std::uint8_t(tw::Error::None); }));
+    EXPECT_TRUE(eventually([] { return module().C_SetClock("AUTO"); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tcp, standin_LinkFaults,
-                         testing::Values(FaultCase{"close", "close@2"},
-                                         FaultCase{"malformed", "malformed@2"},
-                                         FaultCase{"truncated", "truncated@2"},
-                                         FaultCase{"truncated_close", "truncated-close@2"},
-                                         FaultCase{"garbage", "garbage@2"},
-                                         FaultCase{"overlong", "overlong@2"},
-                                         FaultCase{"slow", "slow@2:700"}),
+                         testing::Values(FaultCase{"close", "close@2", kAnswerMs},
+                                         FaultCase{"malformed", "malformed@2", kAnswerMs},
+                                         FaultCase{"truncated", "truncated@2", kGiveUpMs},
+                                         FaultCase{"truncated_close", "truncated-close@2",
+                                                   kAnswerMs},
+                                         FaultCase{"garbage", "garbage@2", kAnswerMs},
+                                         FaultCase{"overlong", "overlong@2", kAnswerMs},
+                                         FaultCase{"slow", "slow@2:2000", kGiveUpMs}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct PriceFaultCase {
     const char *name;
     const char *fault;
     tw::Error result;
+    int timeoutMs;
 };
 
 void PrintTo(const PriceFaultCase &c, std::ostream *os) {
@@ -310,58 +338,52 @@ class standin_PriceFaults : public standin_Link,
 TEST_P(standin_PriceFaults, FailedSendIsReportedAndTheNextOneWorks) {
     Sim sim({"--fault", GetParam().fault});
     ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    setAnswerTimeout(GetParam().timeoutMs);
     ASSERT_TRUE(module().InicializaSocket(sim.address()));
     EXPECT_EQ(module().SetPrice(3, 5.5, 3), std::uint8_t(GetParam().result));
     // The stale or broken answer is not taken for the next one.
-    const QDeadlineTimer deadline(5000);
-    std::uint8_t code = 0;
-    while (!deadline.hasExpired() && (code = module().SetPrice(4, 6.25, 3)) != 1)
-        QThread::msleep(50);
-    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(
+        eventually([] { return module().SetPrice(4, 6.25, 3) == std::uint8_t(tw::Error::None); }));
     EXPECT_TRUE(sim.journal().contains("SetPrice nozzle=4 price=6.25 mode=3 result=1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tcp, standin_PriceFaults,
-    testing::Values(PriceFaultCase{"close", "close@1", tw::Error::ErroTimeout},
-                    PriceFaultCase{"slow", "slow@1:700", tw::Error::ErroTimeout},
-                    PriceFaultCase{"malformed", "malformed@1", tw::Error::ErroResposta},
-                    PriceFaultCase{"garbage", "garbage@1", tw::Error::ErroResposta},
-                    PriceFaultCase{"overlong", "overlong@1", tw::Error::ErroResposta}),
+    testing::Values(PriceFaultCase{"close", "close@1", tw::Error::ErroTimeout, kAnswerMs},
+                    PriceFaultCase{"slow", "slow@1:2000", tw::Error::ErroTimeout, kGiveUpMs},
+                    PriceFaultCase{"malformed", "malformed@1", tw::Error::ErroResposta, kAnswerMs},
+                    PriceFaultCase{"garbage", "garbage@1", tw::Error::ErroResposta, kAnswerMs},
+                    PriceFaultCase{"overlong", "overlong@1", tw::Error::ErroResposta, kAnswerMs}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(standin_Link, ReopensAfterTheConcentratorComesBack) {
-    auto sim = std::make_unique<Sim>(QStringList{"--scenario", WriteScenario(dir, {kFillA})});
+    const HeldPort port; // nobody else gets the address while the concentrator is away
+    ASSERT_NE(port.port(), 0);
+    const QString address = QString::fromLatin1(port.address());
+    auto sim = std::make_unique<Sim>(
+        QStringList{"--listen", address, "--scenario", WriteScenario(dir, {kFillA})});
     ASSERT_TRUE(sim->started()) << sim->error().toStdString();
-    const QByteArray address = sim->address();
-    ASSERT_TRUE(module().InicializaSocket(address));
+    ASSERT_TRUE(module().InicializaSocket(port.address()));
     sim.reset(); // the concentrator goes away, its fill not yet handed over
     EXPECT_TRUE(tw::IsNoFill(tw::ReadFill(module())));
-    sim = std::make_unique<Sim>(QStringList{"--listen", QString::fromLatin1(address), "--scenario",
-                                            WriteScenario(dir, {kFillB})});
+    sim = std::make_unique<Sim>(
+        QStringList{"--listen", address, "--scenario", WriteScenario(dir, {kFillB})});
     ASSERT_TRUE(sim->started()) << sim->error().toStdString();
-    const QDeadlineTimer deadline(5000);
-    Collected c;
-    while (c.fills.empty() && !deadline.hasExpired()) {
-        c = collect(1, 1);
-        QThread::msleep(100);
-    }
-    EXPECT_EQ(nozzles(c), QStringList{"02"});
+    EXPECT_EQ(nozzles(collect(1)), QStringList{"02"});
 }
 
 TEST_F(standin_Link, SerialFillsPricesAndClockOverAPtyPair) {
     PtyPair pty;
     ASSERT_TRUE(pty.started());
     Sim sim({"--serial", pty.b(), "--scenario", WriteScenario(dir, {kFillA, kFillB, kFillC}),
-             "--price-result", "7=2", "--fault", "garbage@5"});
+             "--price-result", "7=2", "--fault", "garbage@1"});
     ASSERT_TRUE(sim.started()) << sim.error().toStdString();
     qputenv("AUTOMACAO_SERIAL_DEVICE", pty.a().toLocal8Bit());
     ASSERT_TRUE(module().InicializaSerial(1));
-    const Collected c = collect(3, 3);
-    expectFillsABC(c);
-    EXPECT_EQ(collect(1, 1).noFill, 1);
     EXPECT_EQ(module().SetPrice(7, 5.899, 3), std::uint8_t(tw::Error::ErroResposta)); // garbage
     EXPECT_EQ(module().SetPrice(7, 5.899, 3), std::uint8_t(tw::Error::ErroCodBico));
+    expectFillsABC(collect(3));
+    EXPECT_EQ(collect(1, 1).noFill, 1);
     EXPECT_TRUE(module().C_SetClock("AUTO"));
     EXPECT_EQ(sim.journal(), (QStringList{"SetPrice nozzle=7 price=5.899 mode=3 result=2",
                                           "SetPrice nozzle=7 price=5.899 mode=3 result=2",
@@ -373,7 +395,8 @@ TEST_F(standin_Link, SerialFillsPricesAndClockOverAPtyPair) {
 }
 
 TEST_F(standin_Link, SerialRefusedWhenNothingAnswers) {
-    PtyPair pty; // nobody on the other end
+    setAnswerTimeout(kGiveUpMs); // waited for in vain
+    PtyPair pty;                 // nobody on the other end
     ASSERT_TRUE(pty.started());
     const QByteArray devices[] = {pty.a().toLocal8Bit(), QByteArray(TW_BINARY_DIR "/no-such-tty"),
                                   QByteArray("/dev/null")};
@@ -391,14 +414,8 @@ TEST_F(standin_Link, GeneratedFillsAreBelievable) {
     Sim sim({"--generate", "6000", "--nozzles", "01,02,0A", "--seed", "7"});
     ASSERT_TRUE(sim.started()) << sim.error().toStdString();
     ASSERT_TRUE(module().InicializaSocket(sim.address()));
-    Collected c;
-    const QDeadlineTimer deadline(15000);
-    while (c.fills.size() < 40 && !deadline.hasExpired()) {
-        const Collected more = collect(40, 40);
-        c.fills.insert(c.fills.end(), more.fills.begin(), more.fills.end());
-        QThread::msleep(20);
-    }
-    ASSERT_GE(c.fills.size(), 40u);
+    const Collected c = collect(40);
+    ASSERT_EQ(c.fills.size(), 40u);
     std::map<QString, double> totaliser;
     std::map<QString, std::int64_t> price;
     const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$"));

@@ -180,7 +180,7 @@ TEST(standin_Scenario, BadLinesAreRefusedWithTheReason) {
     EXPECT_EQ(fill->totaliser, -INFINITY);
 }
 
-TEST(standin_Faults, Specs) {
+TEST(standin_Faults, FaultOptionsAreReadOrRefused) {
     std::string error;
     const auto slow = ParseFault("slow@3:250", error);
     ASSERT_TRUE(slow);
