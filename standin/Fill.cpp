@@ -47,8 +47,7 @@ std::string RecordProblem(const WireFill &fill) {
 }
 
 Fields FillFields(const WireFill &fill) {
-    return {std::to_string(fill.id),
-            fill.nozzle,
+    return {fill.nozzle,
             std::to_string(fill.amount),
             FormatDouble(fill.volume),
             std::to_string(fill.unitPrice),

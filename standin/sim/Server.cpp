@@ -162,7 +162,7 @@ bool Loop::answer(Peer &peer, const std::string &line) {
         peer.in.Reset();
         return true;
     }
-    std::string reply = concentrator_.Handle(*request);
+    std::string reply = concentrator_.Handle(*request).frame;
     if (reply.empty())
         return true;
     if (options_.verbose)

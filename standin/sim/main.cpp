@@ -127,7 +127,7 @@ int main(int argc, char **argv) {
             return usage("not an address: " + listen);
     }
 
-    Concentrator concentrator(concentratorOptions, std::mt19937_64(seed)() >> 16);
+    Concentrator concentrator(concentratorOptions);
     for (WireFill &fill : fills)
         concentrator.Add(std::move(fill));
     std::optional<Generator> generator;

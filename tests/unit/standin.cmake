@@ -7,7 +7,8 @@ tw_add_test(NAME standin_wire_tests
 
 tw_add_test(NAME standin_link_tests
     SOURCES standin_link_test.cpp standin_Processes.cpp standin_Processes.h
-    LIBS tw_automation Qt6::Network
+            standin_WireClient.cpp standin_WireClient.h standin_HeldPort.h
+    LIBS tw_automation standin_wire Qt6::Network
     LABELS standin
     TIMEOUT 120)
 add_dependencies(standin_link_tests automacao concentrator-sim)

@@ -6,6 +6,7 @@
 #include "automation/ResultCode.h"
 #include "standin_HeldPort.h"
 #include "standin_Processes.h"
+#include "standin_WireClient.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ namespace {
 using standin_test::HeldPort;
 using standin_test::PtyPair;
 using standin_test::Sim;
+using standin_test::WireClient;
 using standin_test::WriteScenario;
 
 tw::Module &module() {
@@ -282,6 +284,42 @@ TEST_F(standin_Link, AFillLeavesOnlyOnceHandedOverAndAcknowledged) {
     ASSERT_TRUE(module().InicializaSocket(sim.address()));
     EXPECT_EQ(nozzles(collect(1)), QStringList{"0A"});
     EXPECT_EQ(collect(1, 2).noFill, 2);
+}
+
+TEST_F(standin_Link, IdsOfTwoRunsWithOneSeedNeverOverlap) {
+    const QStringList args{"--scenario", WriteScenario(dir, {kFillA, kFillB}),
+                           "--generate", "6000",
+                           "--nozzles",  "01",
+                           "--seed",     "7"};
+    std::vector<std::uint64_t> runs[2];
+    for (std::vector<std::uint64_t> &ids : runs) {
+        Sim sim(args);
+        ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+        WireClient client(sim.address());
+        ASSERT_TRUE(client.connected());
+        // The module still holds the first fill of the earlier run: acknowledging it releases
+        // nothing of this run, which starts with its own first fill.
+        std::uint64_t ack = &ids == &runs[0] ? 0 : runs[0].front();
+        const QDeadlineTimer deadline(kPatienceMs);
+        while (ids.size() < 6 && !deadline.hasExpired()) {
+            const auto answer = client.Request({"FILL", std::to_string(ack)});
+            ASSERT_TRUE(answer);
+            if (answer->size() == 3 && (*answer)[2] == "0") {
+                QThread::msleep(10);
+                continue;
+            }
+            ASSERT_EQ(answer->size(), 12u);
+            if (ids.empty()) {
+                EXPECT_EQ((*answer)[9], "01 raw line A");
+            }
+            ack = standin::ParseUInt64((*answer)[2]).value_or(0);
+            ids.push_back(ack);
+        }
+        ASSERT_EQ(ids.size(), 6u);
+        for (std::size_t i = 1; i < ids.size(); ++i)
+            EXPECT_LT(ids[i - 1], ids[i]);
+    }
+    EXPECT_GT(runs[1].front(), runs[0].back());
 }
 
 struct FaultCase {

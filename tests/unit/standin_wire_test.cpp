@@ -2,6 +2,7 @@
 #include "Fill.h"
 #include "Io.h"
 #include "Wire.h"
+#include "sim/Concentrator.h"
 #include "sim/Faults.h"
 #include "sim/Scenario.h"
 
@@ -118,7 +119,7 @@ TEST(standin_FillAnswer, OnlyWholeReadableFillsReachTheRecord) {
     fill.nozzle = "0A";
     fill.amount = -5;
     fill.raw = std::string(58, 'r');
-    Fields answer{"FILL", "1"};
+    Fields answer{"FILL", "1", "9"};
     const Fields f = FillFields(fill);
     answer.insert(answer.end(), f.begin(), f.end());
     WireFill read;
@@ -190,6 +191,45 @@ TEST(standin_Faults, FaultOptionsAreReadOrRefused) {
     EXPECT_EQ(ParseFault("truncated-close@1", error)->kind, FaultKind::TruncatedClose);
     for (const char *bad : {"", "close", "close@0", "close@x", "slow@1", "nap@1", "slow@1:-5"})
         EXPECT_FALSE(ParseFault(bad, error)) << bad;
+}
+
+// The id field of a FILL answer, 0 for "no fill".
+std::uint64_t answeredId(const Concentrator::Answer &answer) {
+    const auto fields =
+        DecodeFrame(std::string_view(answer.frame).substr(0, answer.frame.size() - 1));
+    EXPECT_TRUE(fields && fields->size() >= 3) << answer.frame;
+    return fields && fields->size() >= 3 ? ParseUInt64((*fields)[2]).value_or(0) : 0;
+}
+
+TEST(standin_Concentrator, IdsFollowTheClockAndNeverGoBack) {
+    std::uint64_t clock = 0;
+    Concentrator c({}, [&] { return clock; });
+    WireFill fill;
+    fill.nozzle = "01";
+    for (int i = 0; i < 5; ++i)
+        c.Add(fill);
+    const std::pair<std::uint64_t, std::uint64_t> servedAt[] = {
+        {1'000, 1'000}, // the clock's reading
+        {1'000, 1'001}, // the clock stood still
+        {9'000, 9'000}, // time passed
+        {20, 9'001},    // the clock was set back
+        {9'001, 9'002},
+    };
+    std::uint64_t ack = 0;
+    for (const auto &[now, expected] : servedAt) {
+        clock = now;
+        const auto answer = c.Handle({"FILL", "1", std::to_string(ack)});
+        EXPECT_EQ(answer.fill, expected) << now;
+        EXPECT_EQ(answeredId(answer), expected) << now;
+        // Served again unacknowledged, a fill keeps its id, whatever the clock says.
+        clock += 500;
+        EXPECT_EQ(c.Handle({"FILL", "2", std::to_string(ack)}).fill, expected) << now;
+        ack = expected;
+    }
+    const auto last = c.Handle({"FILL", "3", std::to_string(ack)});
+    EXPECT_EQ(last.fill, 0u);
+    EXPECT_EQ(answeredId(last), 0u);
+    EXPECT_EQ(c.Pending(), 0u);
 }
 
 } // namespace
