@@ -4,6 +4,7 @@
 
 #include "Fill.h"
 #include "module/Link.h"
+#include "module/RefusalLog.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,9 +20,10 @@ constexpr std::uint8_t kErroString = 0, kErroTimeout = 4, kErroResposta = 5;
 struct State {
     std::mutex mutex;
     Link link;
-    // The last fill handed over whole; the next request acknowledges it, and only then does
-    // the concentrator let it go.
+    // The last fill handed over whole (or refused); the next request acknowledges it, and only
+    // then does the concentrator let it go.
     std::uint64_t handedOver = 0;
+    std::uint64_t refused = 0; // fills refused since the module was loaded
 };
 
 State &state() {
@@ -113,11 +115,24 @@ void AUTOMACAO_CALL LeAbastecimento(unsigned char *record) {
         State &s = state();
         std::lock_guard lock(s.mutex);
         auto answer = s.link.Request({"FILL", std::to_string(s.handedOver)});
+        if (answer.outcome != Link::Outcome::Answer)
+            return 0;
         standin::WireFill fill;
-        if (answer.outcome == Link::Outcome::Answer &&
-            standin::ParseFillAnswer(answer.fields, fill) == standin::FillAnswer::Fill) {
+        std::string problem;
+        switch (standin::ParseFillAnswer(answer.fields, fill, problem)) {
+        case standin::FillAnswer::Fill:
             standin::WriteRecord(fill, record);
             s.handedOver = fill.id;
+            break;
+        case standin::FillAnswer::Refused:
+            // Acknowledged like a fill handed over: the concentrator would otherwise serve it
+            // first for ever and hold up every fill behind it.
+            s.handedOver = fill.id;
+            standin::FileRefusedFill(++s.refused, fill.id, problem, answer.line);
+            break;
+        case standin::FillAnswer::None:
+        case standin::FillAnswer::Malformed:
+            break;
         }
         return 0;
     });

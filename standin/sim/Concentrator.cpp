@@ -39,8 +39,8 @@ std::uint64_t Concentrator::nextId() {
     return lastId_;
 }
 
-void Concentrator::Add(const WireFill &fill) {
-    queue_.push_back({0, EncodeBody(FillFields(fill))});
+void Concentrator::Add(const QueuedFill &fill) {
+    queue_.push_back({0, EncodeBody(fill.wire)});
 }
 
 bool Concentrator::Counted(const Fields &request) {

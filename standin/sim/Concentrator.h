@@ -4,6 +4,7 @@
 // acknowledges it), prices and clock settings journaled with their exact arguments.
 
 #include "Fill.h"
+#include "sim/Scenario.h"
 
 #include <deque>
 #include <functional>
@@ -29,7 +30,7 @@ public:
     // acknowledgement left over from an earlier run never releases a fill of this one.
     explicit Concentrator(Options options, MicrosecondClock now = WallClockMicroseconds);
 
-    void Add(const WireFill &fill);
+    void Add(const QueuedFill &fill);
     std::size_t Pending() const { return queue_.size(); }
 
     // FILL, PRICE and CLOCK are the requests that faults count.

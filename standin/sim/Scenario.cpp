@@ -15,6 +15,27 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// The fields of a line, still escaped; error set when there are not as many as wanted.
+std::optional<std::vector<std::string_view>> splitFields(std::string_view line, std::size_t least,
+                                                         std::size_t most, std::string &error) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto bar = line.find('|', start);
+        parts.push_back(line.substr(start, bar == std::string_view::npos ? bar : bar - start));
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    if (parts.size() < least || parts.size() > most) {
+        error = "expected " + std::to_string(least) +
+                (least == most ? "" : " to " + std::to_string(most)) +
+                " fields separated by |, found " + std::to_string(parts.size());
+        return std::nullopt;
+    }
+    return parts;
+}
+
 } // namespace
 
 std::optional<std::int64_t> ParseFixed4(std::string_view text) {
@@ -44,19 +65,9 @@ std::optional<std::int64_t> ParseFixed4(std::string_view text) {
 }
 
 std::optional<WireFill> ParseScenarioLine(std::string_view line, std::string &error) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const auto bar = line.find('|', start);
-        parts.push_back(line.substr(start, bar == std::string_view::npos ? bar : bar - start));
-        if (bar == std::string_view::npos)
-            break;
-        start = bar + 1;
-    }
-    if (parts.size() != 9) {
-        error = "expected 9 fields separated by |, found " + std::to_string(parts.size());
+    const auto parts = splitFields(line, 9, 9, error);
+    if (!parts)
         return std::nullopt;
-    }
     WireFill fill;
     struct Text {
         const char *name;
@@ -64,8 +75,8 @@ std::optional<WireFill> ParseScenarioLine(std::string_view line, std::string &er
         std::string &target;
     };
     for (const Text &t :
-         {Text{"nozzle", parts[0], fill.nozzle}, Text{"date", parts[4], fill.date},
-          Text{"time", parts[5], fill.time}, Text{"raw text", parts[6], fill.raw}}) {
+         {Text{"nozzle", (*parts)[0], fill.nozzle}, Text{"date", (*parts)[4], fill.date},
+          Text{"time", (*parts)[5], fill.time}, Text{"raw text", (*parts)[6], fill.raw}}) {
         auto value = Unescape(t.source);
         if (!value) {
             error = std::string("bad escape in ") + t.name;
@@ -73,11 +84,11 @@ std::optional<WireFill> ParseScenarioLine(std::string_view line, std::string &er
         }
         t.target = std::move(*value);
     }
-    const auto amount = ParseFixed4(trim(parts[1]));
-    const auto volume = ParseDouble(trim(parts[2]));
-    const auto unitPrice = ParseFixed4(trim(parts[3]));
-    const auto pulses = ParseInt64(trim(parts[7]));
-    const auto totaliser = ParseDouble(trim(parts[8]));
+    const auto amount = ParseFixed4(trim((*parts)[1]));
+    const auto volume = ParseDouble(trim((*parts)[2]));
+    const auto unitPrice = ParseFixed4(trim((*parts)[3]));
+    const auto pulses = ParseInt64(trim((*parts)[7]));
+    const auto totaliser = ParseDouble(trim((*parts)[8]));
     if (!amount || !unitPrice) {
         error = "amount and unit price must be decimals with at most 4 decimals";
         return std::nullopt;
@@ -104,7 +115,28 @@ std::optional<WireFill> ParseScenarioLine(std::string_view line, std::string &er
     return fill;
 }
 
-bool LoadScenario(const std::string &path, std::vector<WireFill> &out, std::string &error) {
+QueuedFill ForQueue(const WireFill &fill) {
+    return {FillFields(fill)};
+}
+
+std::optional<QueuedFill> ParseUncheckedLine(std::string_view line, std::string &error) {
+    // (the answer also carries the command, sequence number and id)
+    const auto parts = splitFields(line, 1, kMaxFields - 3, error);
+    if (!parts)
+        return std::nullopt;
+    QueuedFill fill;
+    for (const std::string_view part : *parts) {
+        auto text = Unescape(part);
+        if (!text) {
+            error = "bad escape in field " + std::to_string(fill.wire.size() + 1);
+            return std::nullopt;
+        }
+        fill.wire.push_back(std::move(*text));
+    }
+    return fill;
+}
+
+bool LoadScenario(const std::string &path, std::vector<QueuedFill> &out, std::string &error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be read";
@@ -118,7 +150,12 @@ bool LoadScenario(const std::string &path, std::vector<WireFill> &out, std::stri
         if (content.empty() || content.front() == '#')
             continue;
         std::string reason;
-        auto fill = ParseScenarioLine(line, reason);
+        std::optional<QueuedFill> fill;
+        if (content.front() == '!') {
+            fill = ParseUncheckedLine(content.substr(1), reason);
+        } else if (const auto checked = ParseScenarioLine(line, reason)) {
+            fill = ForQueue(*checked);
+        }
         if (!fill) {
             error = path + ":" + std::to_string(number) + ": " + reason;
             return false;

@@ -3,7 +3,9 @@
 // Scenario files: one fill per line,
 //   nozzle|amount|volume|unit price|date|time|raw text|pulses|totaliser
 // '#' starts a comment line; blank lines are skipped. Texts are taken byte for byte (%HH
-// stands for any byte); amount and unit price have at most four decimals.
+// stands for any byte); amount and unit price have at most four decimals. A line that starts
+// with '!' is served unchecked: its fields (1 to 13 of them) go on the wire after the id as
+// written, so a test can send a fill that a module has to refuse.
 
 #include "Fill.h"
 
@@ -17,10 +19,18 @@ namespace standin {
 // "12.5" -> 125000; at most four decimals, optional sign.
 std::optional<std::int64_t> ParseFixed4(std::string_view text);
 
+// A fill as the concentrator queues it: the fields that follow its id on the wire.
+struct QueuedFill {
+    Fields wire;
+};
+QueuedFill ForQueue(const WireFill &fill);
+
 // One line's fill (id left 0), or the reason it is refused.
 std::optional<WireFill> ParseScenarioLine(std::string_view line, std::string &error);
+// The part of an unchecked line after '!': its fields, only unescaped.
+std::optional<QueuedFill> ParseUncheckedLine(std::string_view line, std::string &error);
 
 // Appends the file's fills to out; false with "FILE:LINE: reason" in error.
-bool LoadScenario(const std::string &path, std::vector<WireFill> &out, std::string &error);
+bool LoadScenario(const std::string &path, std::vector<QueuedFill> &out, std::string &error);
 
 } // namespace standin

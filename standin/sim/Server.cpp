@@ -203,9 +203,9 @@ void Loop::generate() {
     if (!generator_)
         return;
     while (generator_->due() <= Clock::now()) {
-        WireFill fill = generator_->Next(std::time(nullptr));
+        const WireFill fill = generator_->Next(std::time(nullptr));
         if (concentrator_.Pending() < kMaxQueued)
-            concentrator_.Add(std::move(fill));
+            concentrator_.Add(ForQueue(fill));
     }
 }
 

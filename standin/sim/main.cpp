@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
     using namespace standin;
     Concentrator::Options concentratorOptions;
     ServerOptions serverOptions;
-    std::vector<WireFill> fills;
+    std::vector<QueuedFill> fills;
     double perMinute = 0;
     std::vector<std::string> nozzles;
     std::uint64_t seed = std::random_device{}();
@@ -128,8 +128,8 @@ int main(int argc, char **argv) {
     }
 
     Concentrator concentrator(concentratorOptions);
-    for (WireFill &fill : fills)
-        concentrator.Add(std::move(fill));
+    for (const QueuedFill &fill : fills)
+        concentrator.Add(fill);
     std::optional<Generator> generator;
     if (perMinute > 0)
         generator.emplace(perMinute, nozzles, seed);

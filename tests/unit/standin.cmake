@@ -8,7 +8,7 @@ tw_add_test(NAME standin_wire_tests
 tw_add_test(NAME standin_link_tests
     SOURCES standin_link_test.cpp standin_Processes.cpp standin_Processes.h
             standin_WireClient.cpp standin_WireClient.h standin_HeldPort.h
-    LIBS tw_automation standin_wire Qt6::Network
+    LIBS tw_automation standin_sim Qt6::Network
     LABELS standin
     TIMEOUT 120)
 add_dependencies(standin_link_tests automacao concentrator-sim)

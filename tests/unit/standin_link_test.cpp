@@ -8,9 +8,12 @@
 #include "standin_Processes.h"
 #include "standin_WireClient.h"
 
+#include "sim/Scenario.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
@@ -66,11 +69,22 @@ bool eventually(const std::function<bool()> &check) {
 
 class standin_Link : public testing::Test {
 protected:
-    void SetUp() override { setAnswerTimeout(kAnswerMs); }
+    void SetUp() override {
+        setAnswerTimeout(kAnswerMs);
+        qputenv("AUTOMACAO_LOG", logPath().toLocal8Bit());
+    }
     void TearDown() override {
         module().FechaSocket();
         module().FechaSerial();
         qunsetenv("AUTOMACAO_SERIAL_DEVICE");
+        qunsetenv("AUTOMACAO_LOG");
+    }
+    QString logPath() const { return dir.filePath(QStringLiteral("automacao.log")); }
+    QStringList logLines() const {
+        QFile file(logPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QTemporaryDir dir;
 };
@@ -285,6 +299,80 @@ TEST_F(standin_Link, AFillLeavesOnlyOnceHandedOverAndAcknowledged) {
     EXPECT_EQ(nozzles(collect(1)), QStringList{"0A"});
     EXPECT_EQ(collect(1, 2).noFill, 2);
 }
+
+struct RefusedCase {
+    const char *name;
+    const char *line; // an unchecked scenario line, '!' left out
+    const char *why;
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os) {
+    *os << c.line;
+}
+
+class standin_RefusedFills : public standin_Link,
+                             public testing::WithParamInterface<RefusedCase> {};
+
+// A fill the record cannot hold is filed, acknowledged and dropped; the fills behind it come.
+TEST_P(standin_RefusedFills, AreFiledAndHoldUpNothing) {
+    const QString bad = QLatin1Char('!') + QLatin1String(GetParam().line);
+    Sim sim({"--scenario", WriteScenario(dir, {bad, kFillA, bad, kFillB, kFillC})});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    const Collected c = collect(3);
+    expectFillsABC(c);
+    EXPECT_GE(c.noFill, 2);             // each refused fill read as "no fill"
+    EXPECT_EQ(collect(1, 2).noFill, 2); // and neither is served again
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d refused fill (\\d+) id (\\d+): "
+                       "(.+); answer ([0-9A-F]+)$"));
+    std::string error;
+    const auto sent = standin::ParseUncheckedLine(GetParam().line, error);
+    ASSERT_TRUE(sent) << error;
+    qulonglong count = 0;
+    QString id;
+    for (const QString &line : lines) {
+        const auto match = form.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        if (count != 0) {
+            EXPECT_EQ(match.captured(1).toULongLong(), count + 1);
+            EXPECT_NE(match.captured(2), id); // a fill of its own, served after the first
+        }
+        count = match.captured(1).toULongLong();
+        id = match.captured(2);
+        EXPECT_TRUE(match.captured(3).contains(QLatin1String(GetParam().why)))
+            << match.captured(3).toStdString();
+        // The answer's own bytes: the frame the concentrator sent, carrying the fill as written.
+        const QByteArray answer = QByteArray::fromHex(match.captured(4).toLatin1());
+        const auto fields = standin::DecodeFrame(answer.toStdString());
+        ASSERT_TRUE(fields) << answer.toStdString();
+        ASSERT_GE(fields->size(), 4u);
+        EXPECT_EQ((*fields)[0], "FILL");
+        EXPECT_EQ((*fields)[2], id.toStdString());
+        EXPECT_EQ(standin::Fields(fields->begin() + 3, fields->end()), sent->wire);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, standin_RefusedFills,
+    testing::Values(
+        RefusedCase{"nozzle_00", "00|456700|8.123|56220|12/03/2024|14:05|r|812|1234.5",
+                    "nozzle code 00 means no fill"},
+        RefusedCase{"nozzle_too_long", "001|456700|8.123|56220|12/03/2024|14:05|r|812|1234.5",
+                    "nozzle longer than 2 bytes"},
+        RefusedCase{"amount_unreadable", "01|45.67|8.123|56220|12/03/2024|14:05|r|812|1234.5",
+                    "whole numbers"},
+        RefusedCase{"volume_unreadable", "01|456700|8,123|56220|12/03/2024|14:05|r|812|1234.5",
+                    "must be numbers"},
+        RefusedCase{"pulses_too_large",
+                    "01|456700|8.123|56220|12/03/2024|14:05|r|2147483648|1234.5", "32-bit"},
+        RefusedCase{"date_too_long", "01|456700|8.123|56220|12/03/20245|14:05|r|812|1234.5",
+                    "date longer than 10"},
+        RefusedCase{"too_few_fields", "01|456700", "expected 12 fields, found 5"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(standin_Link, IdsOfTwoRunsWithOneSeedNeverOverlap) {
     const QStringList args{"--scenario", WriteScenario(dir, {kFillA, kFillB}),

@@ -123,27 +123,68 @@ TEST(standin_FillAnswer, OnlyWholeReadableFillsReachTheRecord) {
     const Fields f = FillFields(fill);
     answer.insert(answer.end(), f.begin(), f.end());
     WireFill read;
+    std::string problem;
     Fields whole = answer;
-    ASSERT_EQ(ParseFillAnswer(whole, read), FillAnswer::Fill);
+    ASSERT_EQ(ParseFillAnswer(whole, read, problem), FillAnswer::Fill);
+    EXPECT_EQ(read.id, 9u);
     EXPECT_EQ(read.raw, fill.raw);
     EXPECT_EQ(read.nozzle, fill.nozzle);
     Fields none{"FILL", "1", "0"};
-    EXPECT_EQ(ParseFillAnswer(none, read), FillAnswer::None);
+    EXPECT_EQ(ParseFillAnswer(none, read, problem), FillAnswer::None);
 
+    // With a readable id the fill is refused (and can be acknowledged); without, the answer is
+    // unreadable.
     const std::string tooLong(59, 'r');
-    const std::pair<std::size_t, const char *> damage[] = {
-        {2, "0"},           {2, "x"},    {3, "00"},          {3, "ABC"},    {4, "1.5"},
-        {5, "v"},           {6, ""},     {7, "12345678901"}, {8, "123456"}, {9, tooLong.c_str()},
-        {10, "2147483648"}, {11, "1,5"},
+    struct Damage {
+        std::size_t index;
+        const char *value;
+        FillAnswer kind;
+        const char *why;
     };
-    for (const auto &[index, value] : damage) {
+    const Damage damage[] = {
+        {2, "0", FillAnswer::Malformed, ""},
+        {2, "x", FillAnswer::Malformed, ""},
+        {2, "-9", FillAnswer::Malformed, ""},
+        {3, "00", FillAnswer::Refused, "00 means no fill"},
+        {3, "ABC", FillAnswer::Refused, "nozzle longer than 2"},
+        {4, "1.5", FillAnswer::Refused, "whole numbers"},
+        {5, "v", FillAnswer::Refused, "must be numbers"},
+        {6, "", FillAnswer::Refused, "whole numbers"},
+        {7, "12345678901", FillAnswer::Refused, "date longer than 10"},
+        {8, "123456", FillAnswer::Refused, "time longer than 5"},
+        {9, tooLong.c_str(), FillAnswer::Refused, "raw text longer than 58"},
+        {10, "2147483648", FillAnswer::Refused, "32-bit"},
+        {11, "1,5", FillAnswer::Refused, "must be numbers"},
+    };
+    for (const Damage &d : damage) {
         Fields bad = answer;
-        bad[index] = value;
-        EXPECT_EQ(ParseFillAnswer(bad, read), FillAnswer::Malformed) << index << " " << value;
+        bad[d.index] = d.value;
+        problem.clear();
+        read = WireFill{};
+        EXPECT_EQ(ParseFillAnswer(bad, read, problem), d.kind) << d.index << " " << d.value;
+        EXPECT_NE(problem.find(d.why), std::string::npos) << problem;
+        if (d.kind == FillAnswer::Refused) {
+            EXPECT_EQ(read.id, 9u);
+        }
     }
     Fields shorter = answer;
     shorter.pop_back();
-    EXPECT_EQ(ParseFillAnswer(shorter, read), FillAnswer::Malformed);
+    EXPECT_EQ(ParseFillAnswer(shorter, read, problem), FillAnswer::Refused);
+    EXPECT_EQ(problem, "expected 12 fields, found 11");
+    Fields idOnly{"FILL", "1", "9"};
+    EXPECT_EQ(ParseFillAnswer(idOnly, read, problem), FillAnswer::Refused);
+    Fields noId{"FILL", "1"};
+    EXPECT_EQ(ParseFillAnswer(noId, read, problem), FillAnswer::Malformed);
+}
+
+// Each line is refused by parse, with an error that gives the reason.
+template <typename Parse, std::size_t N>
+void expectRefusedWithReason(Parse parse, const std::pair<const char *, const char *> (&cases)[N]) {
+    for (const auto &[line, reason] : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(line, error)) << line;
+        EXPECT_NE(error.find(reason), std::string::npos) << line << ": " << error;
+    }
 }
 
 TEST(standin_Scenario, FixedPointIsExact) {
@@ -167,11 +208,7 @@ TEST(standin_Scenario, BadLinesAreRefusedWithTheReason) {
         {"01|1|1|1|d|12:345|r|1|1", "time longer than 5"},
         {"01|1|1|1|d|t|%4|1|1", "bad escape in raw text"},
     };
-    for (const auto &[line, reason] : cases) {
-        std::string error;
-        EXPECT_FALSE(ParseScenarioLine(line, error)) << line;
-        EXPECT_NE(error.find(reason), std::string::npos) << line << ": " << error;
-    }
+    expectRefusedWithReason(ParseScenarioLine, cases);
     std::string error;
     const auto fill = ParseScenarioLine("|0.5| nan |6|||%7C|-3| -inf", error);
     ASSERT_TRUE(fill) << error;
@@ -179,6 +216,27 @@ TEST(standin_Scenario, BadLinesAreRefusedWithTheReason) {
     EXPECT_EQ(fill->raw, "|");
     EXPECT_TRUE(std::isnan(fill->volume));
     EXPECT_EQ(fill->totaliser, -INFINITY);
+}
+
+TEST(standin_Scenario, UncheckedLinesGoOnTheWireAsWritten) {
+    const std::pair<const char *, Fields> good[] = {
+        {"00|1|x|%7C|||%FF|1|1", {"00", "1", "x", "|", "", "", "\xFF", "1", "1"}},
+        {"01", {"01"}},
+        {"", {""}},
+        {"1|2|3|4|5|6|7|8|9|10|11|12|13",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}},
+    };
+    for (const auto &[line, wire] : good) {
+        std::string error;
+        const auto fill = ParseUncheckedLine(line, error);
+        ASSERT_TRUE(fill) << line << ": " << error;
+        EXPECT_EQ(fill->wire, wire) << line;
+    }
+    const std::pair<const char *, const char *> bad[] = {
+        {"1|2|3|4|5|6|7|8|9|10|11|12|13|14", "1 to 13 fields"},
+        {"01|%4", "bad escape in field 2"},
+    };
+    expectRefusedWithReason(ParseUncheckedLine, bad);
 }
 
 TEST(standin_Faults, FaultOptionsAreReadOrRefused) {
@@ -207,7 +265,7 @@ TEST(standin_Concentrator, IdsFollowTheClockAndNeverGoBack) {
     WireFill fill;
     fill.nozzle = "01";
     for (int i = 0; i < 5; ++i)
-        c.Add(fill);
+        c.Add(ForQueue(fill));
     const std::pair<std::uint64_t, std::uint64_t> servedAt[] = {
         {1'000, 1'000}, // the clock's reading
         {1'000, 1'001}, // the clock stood still
