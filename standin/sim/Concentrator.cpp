@@ -1,8 +1,10 @@
 #include "sim/Concentrator.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace standin {
@@ -40,7 +42,21 @@ std::uint64_t Concentrator::nextId() {
 }
 
 void Concentrator::Add(const QueuedFill &fill) {
-    queue_.push_back({0, EncodeBody(fill.wire)});
+    queue_.push_back({0, EncodeBody(fill.wire), fill.line});
+}
+
+void Concentrator::HandedOver(std::uint64_t id) {
+    // Almost always the first one; a fill no longer queued was acknowledged, so handed over
+    // before.
+    const auto it =
+        std::find_if(queue_.begin(), queue_.end(), [&](const Queued &q) { return q.id == id; });
+    if (it == queue_.end() || it->handedOver)
+        return;
+    it->handedOver = true;
+    std::FILE *log = options_.servedLog.get();
+    if (log && (std::fprintf(log, "%s\n", it->line.c_str()) < 0 || std::fflush(log) != 0))
+        std::fprintf(stderr, "concentrator-sim: cannot write the log of fills served: %s\n",
+                     std::strerror(errno));
 }
 
 bool Concentrator::Counted(const Fields &request) {

@@ -3,6 +3,7 @@
 // What the simulated concentrator answers: fills from its queue (each kept until the module
 // acknowledges it), prices and clock settings journaled with their exact arguments.
 
+#include "Fd.h"
 #include "Fill.h"
 #include "sim/Scenario.h"
 
@@ -19,6 +20,7 @@ public:
         std::map<unsigned, unsigned> priceResults; // nozzle -> result code; 1 (Ok) otherwise
         bool clockResult = true;
         std::string journalPath; // one line appended per SetPrice / C_SetClock; none when empty
+        File servedLog;          // one scenario line per fill handed over; none when empty
     };
 
     // Wall-clock microseconds since the epoch.
@@ -40,6 +42,9 @@ public:
         std::uint64_t fill = 0; // the id of the fill the answer carries, 0 for none
     };
     Answer Handle(const Fields &request);
+    // The answer carrying fill id went out whole: the first time, the fill goes in the log of
+    // fills served.
+    void HandedOver(std::uint64_t id);
 
     static std::uint64_t WallClockMicroseconds();
 
@@ -51,6 +56,8 @@ private:
     struct Queued {
         std::uint64_t id = 0; // 0 until first served
         std::string body;     // the fields after the id as they go on the wire, escaped once
+        std::string line;     // the fill as a scenario line
+        bool handedOver = false;
     };
     Options options_;
     MicrosecondClock now_;

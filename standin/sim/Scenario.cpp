@@ -53,15 +53,19 @@ std::optional<std::int64_t> ParseFixed4(std::string_view text) {
     std::string digits(whole);
     digits += fraction;
     digits.append(4 - fraction.size(), '0');
-    std::int64_t value = 0;
+    // The most negative value has no positive counterpart: count the magnitude unsigned.
+    const std::uint64_t limit =
+        std::uint64_t(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    std::uint64_t value = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        if (value > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10)
+        const auto digit = std::uint64_t(c - '0');
+        if (value > (limit - digit) / 10)
             return std::nullopt;
-        value = value * 10 + (c - '0');
+        value = value * 10 + digit;
     }
-    return negative ? -value : value;
+    return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
 
 std::optional<WireFill> ParseScenarioLine(std::string_view line, std::string &error) {
@@ -115,8 +119,36 @@ std::optional<WireFill> ParseScenarioLine(std::string_view line, std::string &er
     return fill;
 }
 
+std::string FormatFixed4(std::int64_t value) {
+    // (unsigned, so that the most negative value has a magnitude too)
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::string text = (value < 0 ? "-" : "") + std::to_string(magnitude / 10000);
+    if (std::uint64_t fraction = magnitude % 10000; fraction != 0) {
+        std::string digits = std::to_string(fraction);
+        digits.insert(0, 4 - digits.size(), '0');
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += '.' + digits;
+    }
+    return text;
+}
+
+std::string ScenarioLine(const WireFill &fill) {
+    std::string line =
+        EncodeBody({fill.nozzle, FormatFixed4(fill.amount), FormatDouble(fill.volume),
+                    FormatFixed4(fill.unitPrice), fill.date, fill.time, fill.raw,
+                    std::to_string(fill.pulses), FormatDouble(fill.totaliser)});
+    // A line must not begin as a comment, an unchecked line or with blanks that are trimmed.
+    if (!line.empty() && std::string_view(" \t#!").find(line.front()) != std::string_view::npos) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const auto c = static_cast<unsigned char>(line.front());
+        line.replace(0, 1, {'%', kHex[c >> 4], kHex[c & 0xF]});
+    }
+    return line;
+}
+
 QueuedFill ForQueue(const WireFill &fill) {
-    return {FillFields(fill)};
+    return {FillFields(fill), ScenarioLine(fill)};
 }
 
 std::optional<QueuedFill> ParseUncheckedLine(std::string_view line, std::string &error) {
@@ -133,6 +165,7 @@ std::optional<QueuedFill> ParseUncheckedLine(std::string_view line, std::string 
         }
         fill.wire.push_back(std::move(*text));
     }
+    fill.line = '!' + EncodeBody(fill.wire);
     return fill;
 }
 

@@ -6,6 +6,7 @@
 #include "sim/Scenario.h"
 #include "sim/Server.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -15,15 +16,27 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: concentrator-sim [--listen HOST:PORT | --port N | --serial DEVICE]\n"
-    "                        [--scenario FILE]... [--generate PER_MINUTE --nozzles A,B,...]\n"
-    "                        [--seed N] [--price-result NOZZLE=CODE]... [--clock-result 0|1]\n"
-    "                        [--fault KIND@N | --fault slow@N:MS]... [--journal FILE]\n"
-    "                        [--ready-file FILE] [--verbose]\n"
-    "Listens on 127.0.0.1:7200 unless told otherwise; port 0 picks a free port. Prints\n"
-    "\"listening on PORT\" (or \"serial on DEVICE\") once it accepts requests. Fault kinds:\n"
-    "close, slow, malformed, truncated, truncated-close, garbage, overlong; N counts FILL,\n"
-    "PRICE and CLOCK requests from 1. See standin/PROTOCOL.md.\n";
+    "usage: concentrator-sim [OPTION]...\n"
+    "  --listen HOST:PORT      listen there (default 127.0.0.1:7200; port 0 picks a free one)\n"
+    "  --port N                the same as --listen 127.0.0.1:N\n"
+    "  --serial DEVICE         answer on a serial line instead\n"
+    "  --scenario FILE         queue the file's fills, in order (repeatable)\n"
+    "  --generate PER_MINUTE   add believable fills about so often, on the nozzles of\n"
+    "  --nozzles A,B,...       (codes of 1 or 2 characters)\n"
+    "  --seed N                the same generated fills every run\n"
+    "  --price-result N=CODE   SetPrice on nozzle N answers CODE (repeatable; default 1, Ok)\n"
+    "  --clock-result 0|1      what C_SetClock answers (default 1)\n"
+    "  --delay MS              every FILL, PRICE and CLOCK answer goes out MS late\n"
+    "  --fault KIND@N          spoil the answer to the Nth FILL, PRICE or CLOCK request\n"
+    "                          (repeatable); KIND: close, slow@N:MS, malformed, truncated,\n"
+    "                          truncated-close, garbage, overlong\n"
+    "  --journal FILE          append each SetPrice and C_SetClock received\n"
+    "  --served-log FILE       append each fill, as a scenario line, the first time an answer\n"
+    "                          hands it over whole\n"
+    "  --ready-file FILE       write the port (or device) there once requests are accepted\n"
+    "  --verbose               print every request and answer on standard error\n"
+    "Prints \"listening on PORT\" (or \"serial on DEVICE\") once it accepts requests.\n"
+    "See standin/PROTOCOL.md.\n";
 
 int usage(const std::string &problem) {
     std::fprintf(stderr, "concentrator-sim: %s\n%s", problem.c_str(), kUsage);
@@ -110,6 +123,18 @@ int main(int argc, char **argv) {
             serverOptions.faults.push_back(*fault);
         } else if (option == "--journal") {
             concentratorOptions.journalPath = value;
+        } else if (option == "--served-log") {
+            concentratorOptions.servedLog = File(std::fopen(value.c_str(), "a"));
+            if (!concentratorOptions.servedLog) {
+                std::fprintf(stderr, "concentrator-sim: cannot write %s: %s\n", value.c_str(),
+                             std::strerror(errno));
+                return 1;
+            }
+        } else if (option == "--delay") {
+            const auto ms = ParseUInt64(value);
+            if (!ms || *ms > 600000)
+                return usage("--delay takes milliseconds, 0 to 600000");
+            serverOptions.delayMs = static_cast<int>(*ms);
         } else if (option == "--ready-file") {
             serverOptions.readyFile = value;
         } else {
@@ -127,7 +152,7 @@ int main(int argc, char **argv) {
             return usage("not an address: " + listen);
     }
 
-    Concentrator concentrator(concentratorOptions);
+    Concentrator concentrator(std::move(concentratorOptions));
     for (const QueuedFill &fill : fills)
         concentrator.Add(fill);
     std::optional<Generator> generator;

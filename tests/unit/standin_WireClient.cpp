@@ -27,10 +27,11 @@ std::optional<standin::Fields> WireClient::Request(standin::Fields request) {
         // (waiting for the write may have read the answer already)
         const QByteArray bytes = socket_.readAll();
         in_.Feed(bytes.constData(), std::size_t(bytes.size()));
-        while (const auto line = in_.Next()) {
-            auto fields = standin::DecodeFrame(line->text);
+        if (const auto line = in_.Next()) {
+            auto fields = line->overlong ? std::nullopt : standin::DecodeFrame(line->text);
             if (fields && fields->size() >= 2 && (*fields)[1] == seq)
                 return fields;
+            return std::nullopt;
         }
         if (deadline.hasExpired() || !socket_.waitForReadyRead(int(deadline.remainingTime())))
             return std::nullopt;

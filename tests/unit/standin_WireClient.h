@@ -17,8 +17,9 @@ public:
     // address: "127.0.0.1:port"
     explicit WireClient(const QByteArray &address);
     bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-    // Sends the command with the next sequence number put in after it; the answer with that
-    // number, or nothing when none came in time.
+    // Sends the command with the next sequence number put in after it and reads the next line,
+    // its answer (no request is ever given up, so no late answer comes first). Nothing when the
+    // line is not a readable answer with that number, or none came in time.
     std::optional<standin::Fields> Request(standin::Fields request);
 
 private:

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
@@ -28,6 +27,7 @@ namespace {
 
 using standin_test::HeldPort;
 using standin_test::PtyPair;
+using standin_test::ReadLines;
 using standin_test::Sim;
 using standin_test::WireClient;
 using standin_test::WriteScenario;
@@ -80,14 +80,13 @@ protected:
         qunsetenv("AUTOMACAO_LOG");
     }
     QString logPath() const { return dir.filePath(QStringLiteral("automacao.log")); }
-    QStringList logLines() const {
-        QFile file(logPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList logLines() const;
     QTemporaryDir dir;
 };
+
+QStringList standin_Link::logLines() const {
+    return ReadLines(logPath());
+}
 
 // Reads until `fills` fills have come, `calls` calls were made or the patience ran out; "00"
 // answers counted apart.
@@ -408,6 +407,73 @@ TEST_F(standin_Link, IdsOfTwoRunsWithOneSeedNeverOverlap) {
             EXPECT_LT(ids[i - 1], ids[i]);
     }
     EXPECT_GT(runs[1].front(), runs[0].back());
+}
+
+TEST_F(standin_Link, DelayedAnswersComeLateButWhole) {
+    Sim sim({"--delay", "1000", "--scenario", WriteScenario(dir, {kFillA, kFillB, kFillC})});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    // A module that waits less than the delay hears no answer in time; the greeting is not
+    // delayed, so the link opens.
+    setAnswerTimeout(kGiveUpMs);
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    EXPECT_TRUE(tw::IsNoFill(tw::ReadFill(module())));
+    EXPECT_EQ(module().SetPrice(1, 5.5, 3), std::uint8_t(tw::Error::ErroTimeout));
+    EXPECT_FALSE(module().C_SetClock("AUTO"));
+    // One that waits longer hears every answer.
+    setAnswerTimeout(kAnswerMs);
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    EXPECT_EQ(nozzles(collect(1)), QStringList{"01"});
+    EXPECT_EQ(module().SetPrice(2, 6.5, 3), std::uint8_t(tw::Error::None));
+    EXPECT_TRUE(module().C_SetClock("AUTO"));
+    EXPECT_EQ(sim.journal(), (QStringList{"SetPrice nozzle=1 price=5.5 mode=3 result=1",
+                                          "C_SetClock text=AUTO result=1",
+                                          "SetPrice nozzle=2 price=6.5 mode=3 result=1",
+                                          "C_SetClock text=AUTO result=1"}));
+}
+
+TEST_F(standin_Link, ServedLogHoldsEachFillHandedOverWholeOnce) {
+    const QString served = dir.filePath(QStringLiteral("served.txt"));
+    const QString unchecked = QStringLiteral("!00|1|%7C");
+    const QString fillD = QStringLiteral("0B|1|1|1|d|t|D|1|1");
+    Sim sim({"--scenario", WriteScenario(dir, {kFillA, unchecked, kFillB, kFillC, fillD}),
+             "--served-log", served, "--fault", "malformed@1", "--fault", "overlong@2", "--fault",
+             "malformed@8"});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    WireClient client(sim.address());
+    ASSERT_TRUE(client.connected());
+    const auto fill = [&](std::uint64_t ack) {
+        const auto answer = client.Request({"FILL", std::to_string(ack)});
+        return answer && answer->size() >= 3 ? standin::ParseUInt64((*answer)[2]).value_or(0) : 0;
+    };
+    EXPECT_EQ(fill(0), 0u); // spoiled answers hand nothing over
+    EXPECT_EQ(fill(0), 0u);
+    const std::uint64_t a = fill(0);
+    EXPECT_EQ(fill(0), a); // served again, logged once
+    const std::uint64_t bad = fill(a);
+    const std::uint64_t b = fill(bad);
+    const std::uint64_t c = fill(b);
+    EXPECT_EQ(fill(c), 0u); // D, spoiled: never handed over
+    EXPECT_TRUE(a && bad && b && c);
+
+    // Each line is the fill in the scenario form, which reads back to the same fill.
+    QStringList expected;
+    for (const QString &line : {kFillA, kFillB, kFillC}) {
+        std::string error;
+        const auto parsed = standin::ParseScenarioLine(line.toStdString(), error);
+        ASSERT_TRUE(parsed) << error;
+        expected << QString::fromStdString(standin::ScenarioLine(*parsed));
+    }
+    expected.insert(1, unchecked);
+    EXPECT_TRUE(eventually([&] { return ReadLines(served) == expected; }))
+        << ReadLines(served).join(QLatin1Char('\n')).toStdString();
+
+    // Served from that log, the same fills come to the module (the unchecked one refused).
+    Sim again({"--scenario", served});
+    ASSERT_TRUE(again.started()) << again.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(again.address()));
+    expectFillsABC(collect(3));
+    EXPECT_EQ(collect(1, 2).noFill, 2);
+    EXPECT_EQ(logLines().size(), 1);
 }
 
 struct FaultCase {

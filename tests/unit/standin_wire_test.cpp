@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <limits>
 
@@ -194,6 +197,71 @@ TEST(standin_Scenario, FixedPointIsExact) {
     EXPECT_EQ(ParseFixed4("922337203685477.5807"), INT64_MAX);
     for (const char *bad : {"", ".5", "5.", "1.23456", "1e3", "922337203685477.5808", "1,5", "-"})
         EXPECT_FALSE(ParseFixed4(bad)) << bad;
+}
+
+TEST(standin_Scenario, FixedPointIsWrittenShortestAndReadsBack) {
+    const std::pair<std::int64_t, const char *> cases[] = {
+        {0, "0"},
+        {456700, "45.67"},
+        {-1, "-0.0001"},
+        {10000, "1"},
+        {-35000, "-3.5"},
+        {INT64_MAX, "922337203685477.5807"},
+        {INT64_MIN, "-922337203685477.5808"},
+    };
+    for (const auto &[value, text] : cases) {
+        EXPECT_EQ(FormatFixed4(value), text);
+        EXPECT_EQ(ParseFixed4(text), value) << text;
+    }
+}
+
+// A fill as a scenario line reads back to the same fill, also from a file, whatever its
+// texts begin with or hold.
+TEST(standin_Scenario, FillsWrittenAsLinesReadBack) {
+    const auto fill = [](std::string nozzle, std::int64_t amount, double volume, std::string raw,
+                         double totaliser) {
+        WireFill f;
+        f.nozzle = std::move(nozzle);
+        f.amount = amount;
+        f.volume = volume;
+        f.unitPrice = -amount / 3;
+        f.date = "12/03/2024";
+        f.time = " 9:05";
+        f.raw = std::move(raw);
+        f.pulses = INT32_MIN;
+        f.totaliser = totaliser;
+        return f;
+    };
+    const WireFill fills[] = {
+        fill("01", 456700, 8.123, "01 raw", 1234.5),
+        fill("#1", INT64_MIN, NAN, "a|b%c*d\r\n\xFF", INFINITY),
+        fill("!", INT64_MAX, -0.0, "", -INFINITY),
+        fill(" 2", -1, 5e-324, " # ", 0.1 + 0.2),
+        fill("\t", 0, 1e308, "\x7F", -7.5),
+        fill("", 1, 1, "%41", 1),
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fills.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const WireFill &f : fills) {
+        const std::string line = ScenarioLine(f);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        std::string error;
+        const auto back = ParseScenarioLine(line, error);
+        ASSERT_TRUE(back) << line << ": " << error;
+        EXPECT_EQ(FillFields(*back), FillFields(f)) << line;
+        file.write((line + "\n").c_str());
+    }
+    file.close();
+    std::vector<QueuedFill> loaded;
+    std::string error;
+    ASSERT_TRUE(LoadScenario(path.toStdString(), loaded, error)) << error;
+    ASSERT_EQ(loaded.size(), std::size(fills));
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_EQ(loaded[i].wire, FillFields(fills[i])) << i;
+        EXPECT_EQ(loaded[i].line, ScenarioLine(fills[i])) << i;
+    }
 }
 
 TEST(standin_Scenario, BadLinesAreRefusedWithTheReason) {
