@@ -226,9 +226,9 @@ void Loop::generate() {
     if (!generator_)
         return;
     while (generator_->due() <= Clock::now()) {
-        const WireFill fill = generator_->Next(std::time(nullptr));
-        if (concentrator_.Pending() < kMaxQueued)
-            concentrator_.Add(ForQueue(fill));
+        const auto fill = generator_->Next(std::time(nullptr));
+        if (fill && concentrator_.Pending() < kMaxQueued)
+            concentrator_.Add(ForQueue(*fill));
     }
 }
 

@@ -630,4 +630,42 @@ TEST_F(standin_Link, GeneratedFillsAreBelievable) {
     }
 }
 
+TEST_F(standin_Link, GeneratedFillsSellAtTheUnitPricesGiven) {
+    Sim sim(
+        {"--generate", "6000", "--nozzles", "01,02", "--unit-price", "01=3.959", "--seed", "7"});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    const Collected c = collect(20);
+    ASSERT_EQ(c.fills.size(), 20u);
+    const QStringList codes = nozzles(c);
+    ASSERT_TRUE(codes.contains("01") && codes.contains("02")) << codes.join(',').toStdString();
+    for (const auto &f : c.fills) {
+        if (f.codigo_bico == QLatin1String("01")) {
+            EXPECT_EQ(f.valor_unitario, 39590);
+        } else {
+            EXPECT_NE(f.valor_unitario, 39590);
+        }
+        EXPECT_NEAR(double(f.valor_total), f.quantidade * double(f.valor_unitario), 50.0);
+    }
+}
+
+// One nozzle, so the Kth generated fill is the Kth of that nozzle: #2 dropped, #4 on a new
+// totaliser.
+TEST_F(standin_Link, GeneratedFillsShowATotaliserGapAndAReset) {
+    Sim sim({"--generate", "6000", "--nozzles", "01", "--drop-fill", "2", "--reset-totaliser", "4",
+             "--seed", "7"});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(module().InicializaSocket(sim.address()));
+    const Collected c = collect(4);
+    ASSERT_EQ(c.fills.size(), 4u);
+    const auto before = [&](std::size_t i) {
+        return c.fills[i].encerrante - c.fills[i].quantidade;
+    };
+    // #3 follows #1 after a fill's worth (3 litres at least) that was never served.
+    EXPECT_GE(before(1) - c.fills[0].encerrante, 3.0 - 1e-6);
+    // #4 starts from 0; #5 follows it directly.
+    EXPECT_NEAR(before(2), 0.0, 1e-6);
+    EXPECT_NEAR(before(3), c.fills[2].encerrante, 1e-6);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "Fill.h"
 #include "Io.h"
 #include "Wire.h"
+#include "sim/CommandLine.h"
 #include "sim/Concentrator.h"
 #include "sim/Faults.h"
 #include "sim/Scenario.h"
@@ -356,6 +357,50 @@ TEST(standin_Concentrator, IdsFollowTheClockAndNeverGoBack) {
     EXPECT_EQ(last.fill, 0u);
     EXPECT_EQ(answeredId(last), 0u);
     EXPECT_EQ(c.Pending(), 0u);
+}
+
+std::optional<int> readCommandLine(std::vector<const char *> args, CommandLine &out) {
+    args.insert(args.begin(), "concentrator-sim");
+    return ReadCommandLine(int(args.size()), args.data(), out);
+}
+
+TEST(standin_CommandLine, GeneratorOptionsAreRead) {
+    CommandLine line;
+    ASSERT_EQ(readCommandLine({"--generate", "60", "--nozzles", "01,2", "--unit-price", "01=3.959",
+                               "--unit-price", "2=4", "--drop-fill", "2", "--drop-fill", "5",
+                               "--reset-totaliser", "3", "--delay", "250", "--port", "0"},
+                              line),
+              std::nullopt);
+    ASSERT_TRUE(line.generator);
+    EXPECT_EQ(line.generator->unitPrices,
+              (std::map<std::string, std::int64_t>{{"01", 39590}, {"2", 40000}}));
+    EXPECT_EQ(line.generator->drops, (std::set<std::uint64_t>{2, 5}));
+    EXPECT_EQ(line.generator->resets, (std::set<std::uint64_t>{3}));
+    EXPECT_EQ(line.server.delayMs, 250);
+}
+
+TEST(standin_CommandLine, BadOptionsEndTheProgramWithTheirCode) {
+    QTemporaryDir dir;
+    const std::string unwritable = dir.filePath(QStringLiteral("no/such/dir")).toStdString();
+    const std::pair<std::vector<const char *>, int> cases[] = {
+        {{"--help"}, 0},
+        {{"--unit-price", "01=3.9"}, 2}, // no --generate
+        {{"--drop-fill", "1"}, 2},
+        {{"--reset-totaliser", "1"}, 2},
+        {{"--generate", "1", "--nozzles", "01", "--unit-price", "02=3.9"}, 2},
+        {{"--generate", "1", "--nozzles", "01", "--unit-price", "01=0"}, 2},
+        {{"--generate", "1", "--nozzles", "01", "--unit-price", "01=3.95991"}, 2},
+        {{"--generate", "1", "--nozzles", "01", "--unit-price", "01"}, 2},
+        {{"--generate", "1", "--nozzles", "01", "--drop-fill", "0"}, 2},
+        {{"--generate", "1", "--nozzles", "01", "--reset-totaliser", "x"}, 2},
+        {{"--delay", "-1"}, 2},
+        {{"--delay", "600001"}, 2},
+        {{"--served-log", unwritable.c_str()}, 1},
+    };
+    for (const auto &[args, code] : cases) {
+        CommandLine line;
+        EXPECT_EQ(readCommandLine(args, line), code) << args.front() << " " << args.back();
+    }
 }
 
 } // namespace
