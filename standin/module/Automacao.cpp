@@ -15,6 +15,14 @@ namespace {
 using standin::Link;
 
 constexpr char kDefaultPort[] = "7200";
+
+#ifdef AUTOMACAO_FORGETFUL
+// A test artefact: a module that keeps nothing. Each fill is let go before LeAbastecimento
+// returns, so a host that dies right after the call has lost it unless it kept it itself.
+constexpr bool kForgetful = true;
+#else
+constexpr bool kForgetful = false;
+#endif
 constexpr std::uint8_t kErroString = 0, kErroTimeout = 4, kErroResposta = 5;
 
 struct State {
@@ -35,6 +43,14 @@ int answerTimeoutMs() {
     const char *text = std::getenv("AUTOMACAO_TIMEOUT_MS");
     const long value = text ? std::strtol(text, nullptr, 10) : 0;
     return value >= 10 && value <= 60000 ? static_cast<int>(value) : 1000;
+}
+
+// Lets the fill handed over go at once; when that goes unanswered, the next request still
+// acknowledges it.
+void forget(State &s) {
+    const auto answer = s.link.Request({"ACK", std::to_string(s.handedOver)});
+    if (answer.outcome == Link::Outcome::Answer && answer.fields.size() == 3)
+        s.handedOver = 0;
 }
 
 // Says goodbye with the acknowledgement of the last fill, so it is not served again.
@@ -134,6 +150,8 @@ void AUTOMACAO_CALL LeAbastecimento(unsigned char *record) {
         case standin::FillAnswer::Malformed:
             break;
         }
+        if (kForgetful && s.handedOver != 0)
+            forget(s);
         return 0;
     });
 }

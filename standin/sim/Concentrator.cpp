@@ -64,15 +64,16 @@ bool Concentrator::Counted(const Fields &request) {
     return c == "FILL" || c == "PRICE" || c == "CLOCK";
 }
 
-void Concentrator::acknowledge(const std::string &ack) {
+bool Concentrator::acknowledge(const std::string &ack) {
     const auto id = ParseUInt64(ack);
     if (!id || *id == 0)
-        return;
+        return false;
     // Almost always the first one: a queue of thousands must not cost a scan per request.
-    if (!queue_.empty() && queue_.front().id == *id)
+    if (!queue_.empty() && queue_.front().id == *id) {
         queue_.pop_front();
-    else
-        std::erase_if(queue_, [&](const Queued &q) { return q.id == *id; });
+        return true;
+    }
+    return std::erase_if(queue_, [&](const Queued &q) { return q.id == *id; }) > 0;
 }
 
 void Concentrator::journal(const std::string &line) const {
@@ -99,6 +100,11 @@ Concentrator::Answer Concentrator::Handle(const Fields &request) {
         if (request.size() == 3)
             acknowledge(request[2]);
         return {};
+    }
+    if (command == "ACK") {
+        if (request.size() != 3)
+            return error("ACK takes a fill id");
+        return {EncodeFrame({"ACK", seq, acknowledge(request[2]) ? "1" : "0"})};
     }
     if (command == "FILL") {
         if (request.size() != 3)

@@ -35,7 +35,7 @@ public:
     void Add(const QueuedFill &fill);
     std::size_t Pending() const { return queue_.size(); }
 
-    // FILL, PRICE and CLOCK are the requests that faults count.
+    // FILL, PRICE and CLOCK are the requests that faults and the delay act on.
     static bool Counted(const Fields &request);
     struct Answer {
         std::string frame;      // empty when no answer is due (BYE)
@@ -49,7 +49,8 @@ public:
     static std::uint64_t WallClockMicroseconds();
 
 private:
-    void acknowledge(const std::string &ack);
+    // true when a fill was waiting under that id
+    bool acknowledge(const std::string &ack);
     void journal(const std::string &line) const;
     std::uint64_t nextId();
 

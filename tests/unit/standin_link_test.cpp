@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
@@ -667,5 +668,60 @@ TEST_F(standin_Link, GeneratedFillsShowATotaliserGapAndAReset) {
     EXPECT_NEAR(before(2), 0.0, 1e-6);
     EXPECT_NEAR(before(3), c.fills[2].encerrante, 1e-6);
 }
+
+TEST_F(standin_Link, AckLetsAFillGoWithoutAskingForTheNext) {
+    Sim sim({"--scenario", WriteScenario(dir, {kFillA, kFillB})});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    WireClient client(sim.address());
+    ASSERT_TRUE(client.connected());
+    const auto a = client.Request({"FILL", "0"});
+    ASSERT_TRUE(a && a->size() == 12u);
+    EXPECT_EQ(client.Request({"ACK", (*a)[2]}), (standin::Fields{"ACK", "2", "1"}));
+    EXPECT_EQ(client.Request({"ACK", (*a)[2]}), (standin::Fields{"ACK", "3", "0"})); // gone
+    EXPECT_EQ(client.Request({"ACK"}), (standin::Fields{"ERR", "4", "ACK takes a fill id"}));
+    const auto b = client.Request({"FILL", "0"});
+    ASSERT_TRUE(b && b->size() == 12u);
+    EXPECT_EQ((*b)[9], "B");
+}
+
+struct ForgetCase {
+    const char *name;
+    const char *module;     // takes the first fill, then its host dies
+    const char *nextNozzle; // what a new link is served next
+};
+
+void PrintTo(const ForgetCase &c, std::ostream *os) {
+    *os << c.module;
+}
+
+class standin_HostDies : public standin_Link, public testing::WithParamInterface<ForgetCase> {};
+
+// Runs a host that takes one fill through the module and dies; the nozzle code it took.
+QString takeFillAndDie(const QString &module, const QByteArray &address) {
+    QProcess host;
+    host.start(QStringLiteral(TW_TAKE_FILL), {module, QString::fromLatin1(address)});
+    if (!host.waitForFinished(30000) || host.exitCode() != 0)
+        return QStringLiteral("(failed: %1)")
+            .arg(QString::fromLocal8Bit(host.readAllStandardError()));
+    return QString::fromLatin1(host.readAllStandardOutput()).trimmed();
+}
+
+TEST_P(standin_HostDies, RightAfterTakingAFill) {
+    Sim sim({"--scenario", WriteScenario(dir, {kFillA, kFillB})});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    const QString module = QStringLiteral(TW_BINARY_DIR "/") + QLatin1String(GetParam().module);
+    EXPECT_EQ(takeFillAndDie(module, sim.address()), QStringLiteral("01"));
+    EXPECT_EQ(takeFillAndDie(QStringLiteral(TW_BINARY_DIR "/libautomacao.so"), sim.address()),
+              QLatin1String(GetParam().nextNozzle));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, standin_HostDies,
+    testing::Values(
+        // The fill was never acknowledged: served again, nothing lost.
+        ForgetCase{"normal_module_serves_it_again", "libautomacao.so", "01"},
+        // The module let it go before returning: the dead host took it with it.
+        ForgetCase{"forgetful_module_lost_it", "libautomacao-forgetful.so", "02"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
