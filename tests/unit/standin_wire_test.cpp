@@ -225,7 +225,7 @@ TEST(standin_Scenario, FillsWrittenAsLinesReadBack) {
         f.nozzle = std::move(nozzle);
         f.amount = amount;
         f.volume = volume;
-        f.unitPrice = -amount / 3;
+        f.unitPrice = amount / -3;
         f.date = "12/03/2024";
         f.time = " 9:05";
         f.raw = std::move(raw);
