@@ -47,7 +47,8 @@ std::string RecordProblem(const WireFill &fill) {
 }
 
 Fields FillFields(const WireFill &fill) {
-    return {fill.nozzle,
+    return {std::to_string(fill.id),
+            fill.nozzle,
             std::to_string(fill.amount),
             FormatDouble(fill.volume),
             std::to_string(fill.unitPrice),

@@ -26,7 +26,7 @@ struct WireFill {
 // nozzle code of "00" (which would read as "no fill"), would misreport the fill.
 std::string RecordProblem(const WireFill &fill);
 
-// The fields after "FILL|<seq>|<id>|" of an answer that carries the fill.
+// The fields after "FILL|<seq>|" of an answer that carries the fill, its id first.
 Fields FillFields(const WireFill &fill);
 
 enum class FillAnswer {

@@ -148,7 +148,9 @@ std::string ScenarioLine(const WireFill &fill) {
 }
 
 QueuedFill ForQueue(const WireFill &fill) {
-    return {FillFields(fill), ScenarioLine(fill)};
+    Fields wire = FillFields(fill);
+    wire.erase(wire.begin()); // the concentrator gives the id when it serves the fill
+    return {std::move(wire), ScenarioLine(fill)};
 }
 
 std::optional<QueuedFill> ParseUncheckedLine(std::string_view line, std::string &error) {

@@ -123,7 +123,7 @@ TEST(standin_FillAnswer, OnlyWholeReadableFillsReachTheRecord) {
     fill.nozzle = "0A";
     fill.amount = -5;
     fill.raw = std::string(58, 'r');
-    Fields answer{"FILL", "1", "9"};
+    Fields answer{"FILL", "1"};
     const Fields f = FillFields(fill);
     answer.insert(answer.end(), f.begin(), f.end());
     WireFill read;
@@ -260,7 +260,9 @@ TEST(standin_Scenario, FillsWrittenAsLinesReadBack) {
     ASSERT_TRUE(LoadScenario(path.toStdString(), loaded, error)) << error;
     ASSERT_EQ(loaded.size(), std::size(fills));
     for (std::size_t i = 0; i < loaded.size(); ++i) {
-        EXPECT_EQ(loaded[i].wire, FillFields(fills[i])) << i;
+        ASSERT_EQ(loaded[i].wire.size(), 9u); // the id is the concentrator's to give
+        EXPECT_EQ(loaded[i].wire.front(), fills[i].nozzle) << i;
+        EXPECT_EQ(loaded[i].wire, ForQueue(fills[i]).wire) << i;
         EXPECT_EQ(loaded[i].line, ScenarioLine(fills[i])) << i;
     }
 }
