@@ -650,8 +650,8 @@ TEST_F(standin_Link, GeneratedFillsSellAtTheUnitPricesGiven) {
     }
 }
 
-// One nozzle, so the Kth generated fill is the Kth of that nozzle: #2 dropped, #4 on a new
-// totaliser.
+// One nozzle, so the Kth generated fill is the Kth of that nozzle: the 2nd is dropped, the 4th
+// comes on a new totaliser.
 TEST_F(standin_Link, GeneratedFillsShowATotaliserGapAndAReset) {
     Sim sim({"--generate", "6000", "--nozzles", "01", "--drop-fill", "2", "--reset-totaliser", "4",
              "--seed", "7"});
@@ -662,9 +662,9 @@ TEST_F(standin_Link, GeneratedFillsShowATotaliserGapAndAReset) {
     const auto before = [&](std::size_t i) {
         return c.fills[i].encerrante - c.fills[i].quantidade;
     };
-    // #3 follows #1 after a fill's worth (3 litres at least) that was never served.
+    // The 3rd follows the 1st after a fill's worth (3 litres at least) that was never served.
     EXPECT_GE(before(1) - c.fills[0].encerrante, 3.0 - 1e-6);
-    // #4 starts from 0; #5 follows it directly.
+    // The 4th starts from 0; the 5th follows it directly.
     EXPECT_NEAR(before(2), 0.0, 1e-6);
     EXPECT_NEAR(before(3), c.fills[2].encerrante, 1e-6);
 }
