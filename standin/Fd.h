@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 
@@ -35,5 +37,11 @@ public:
 private:
     int fd_ = -1;
 };
+
+// An owned stream; closing it yourself (to see the result) means release() first.
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace standin

@@ -59,20 +59,31 @@ Fields FillFields(const WireFill &fill) {
             FormatDouble(fill.totaliser)};
 }
 
-FillAnswer ParseFillAnswer(Fields &fields, WireFill &out) {
+FillAnswer ParseFillAnswer(Fields &fields, WireFill &out, std::string &problem) {
     if (fields.size() == 3 && fields[2] == "0")
         return FillAnswer::None;
-    if (fields.size() != 12)
+    const auto id = fields.size() >= 3 ? ParseUInt64(fields[2]) : std::nullopt;
+    if (!id || *id == 0)
         return FillAnswer::Malformed;
-    const auto id = ParseUInt64(fields[2]);
+    const auto refuse = [&](std::string why) {
+        out = WireFill{};
+        out.id = *id;
+        problem = std::move(why);
+        return FillAnswer::Refused;
+    };
+    if (fields.size() != 12)
+        return refuse("expected 12 fields, found " + std::to_string(fields.size()));
     const auto amount = ParseInt64(fields[4]);
     const auto volume = ParseDouble(fields[5]);
     const auto unitPrice = ParseInt64(fields[6]);
     const auto pulses = ParseInt64(fields[10]);
     const auto totaliser = ParseDouble(fields[11]);
-    if (!id || !amount || !volume || !unitPrice || !pulses || !totaliser || *pulses < INT32_MIN ||
-        *pulses > INT32_MAX)
-        return FillAnswer::Malformed;
+    if (!amount || !unitPrice)
+        return refuse("amount and unit price must be whole numbers");
+    if (!volume || !totaliser)
+        return refuse("volume and totaliser must be numbers");
+    if (!pulses || *pulses < INT32_MIN || *pulses > INT32_MAX)
+        return refuse("pulses must be a 32-bit whole number");
     WireFill fill;
     fill.id = *id;
     fill.nozzle = std::move(fields[3]);
@@ -84,8 +95,8 @@ FillAnswer ParseFillAnswer(Fields &fields, WireFill &out) {
     fill.raw = std::move(fields[9]);
     fill.pulses = static_cast<std::int32_t>(*pulses);
     fill.totaliser = *totaliser;
-    if (!RecordProblem(fill).empty())
-        return FillAnswer::Malformed;
+    if (std::string why = RecordProblem(fill); !why.empty())
+        return refuse(std::move(why));
     out = std::move(fill);
     return FillAnswer::Fill;
 }

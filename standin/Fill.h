@@ -26,13 +26,18 @@ struct WireFill {
 // nozzle code of "00" (which would read as "no fill"), would misreport the fill.
 std::string RecordProblem(const WireFill &fill);
 
-// The fields after "FILL|<seq>|" of an answer that carries a fill.
+// The fields after "FILL|<seq>|" of an answer that carries the fill, its id first.
 Fields FillFields(const WireFill &fill);
 
-enum class FillAnswer { Fill, None, Malformed };
+enum class FillAnswer {
+    Fill,      // out holds the fill
+    None,      // no fill is waiting
+    Refused,   // a fill whose id can be read (out.id) but that cannot go into the record
+    Malformed, // not even an id to acknowledge
+};
 // Reads the fields of a FILL answer from index 2 on (command and sequence number before);
-// texts are moved out of fields.
-FillAnswer ParseFillAnswer(Fields &fields, WireFill &out);
+// texts are moved out of fields. When a fill is refused, problem says why.
+FillAnswer ParseFillAnswer(Fields &fields, WireFill &out, std::string &problem);
 
 // Writes all 144 bytes of the record. Call only with a fill RecordProblem accepts.
 void WriteRecord(const WireFill &fill, unsigned char *record);

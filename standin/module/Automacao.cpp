@@ -4,6 +4,7 @@
 
 #include "Fill.h"
 #include "module/Link.h"
+#include "module/RefusalLog.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,14 +15,23 @@ namespace {
 using standin::Link;
 
 constexpr char kDefaultPort[] = "7200";
+
+#ifdef AUTOMACAO_FORGETFUL
+// A test artefact: a module that keeps nothing. Each fill is let go before LeAbastecimento
+// returns, so a host that dies right after the call has lost it unless it kept it itself.
+constexpr bool kForgetful = true;
+#else
+constexpr bool kForgetful = false;
+#endif
 constexpr std::uint8_t kErroString = 0, kErroTimeout = 4, kErroResposta = 5;
 
 struct State {
     std::mutex mutex;
     Link link;
-    // The last fill handed over whole; the next request acknowledges it, and only then does
-    // the concentrator let it go.
+    // The last fill handed over whole (or refused); the next request acknowledges it, and only
+    // then does the concentrator let it go.
     std::uint64_t handedOver = 0;
+    std::uint64_t refused = 0; // fills refused since the module was loaded
 };
 
 State &state() {
@@ -33,6 +43,14 @@ int answerTimeoutMs() {
     const char *text = std::getenv("AUTOMACAO_TIMEOUT_MS");
     const long value = text ? std::strtol(text, nullptr, 10) : 0;
     return value >= 10 && value <= 60000 ? static_cast<int>(value) : 1000;
+}
+
+// Lets the fill handed over go at once; when that goes unanswered, the next request still
+// acknowledges it.
+void forget(State &s) {
+    const auto answer = s.link.Request({"ACK", std::to_string(s.handedOver)});
+    if (answer.outcome == Link::Outcome::Answer && answer.fields.size() == 3)
+        s.handedOver = 0;
 }
 
 // Says goodbye with the acknowledgement of the last fill, so it is not served again.
@@ -113,12 +131,27 @@ void AUTOMACAO_CALL LeAbastecimento(unsigned char *record) {
         State &s = state();
         std::lock_guard lock(s.mutex);
         auto answer = s.link.Request({"FILL", std::to_string(s.handedOver)});
+        if (answer.outcome != Link::Outcome::Answer)
+            return 0;
         standin::WireFill fill;
-        if (answer.outcome == Link::Outcome::Answer &&
-            standin::ParseFillAnswer(answer.fields, fill) == standin::FillAnswer::Fill) {
+        std::string problem;
+        switch (standin::ParseFillAnswer(answer.fields, fill, problem)) {
+        case standin::FillAnswer::Fill:
             standin::WriteRecord(fill, record);
             s.handedOver = fill.id;
+            break;
+        case standin::FillAnswer::Refused:
+            // Acknowledged like a fill handed over: the concentrator would otherwise serve it
+            // first for ever and hold up every fill behind it.
+            s.handedOver = fill.id;
+            standin::FileRefusedFill(++s.refused, fill.id, problem, answer.line);
+            break;
+        case standin::FillAnswer::None:
+        case standin::FillAnswer::Malformed:
+            break;
         }
+        if (kForgetful && s.handedOver != 0)
+            forget(s);
         return 0;
     });
 }

@@ -119,7 +119,7 @@ Link::Result Link::await(const std::string &command, const std::string &seq,
                 dirty_ = true; // ERR, or an answer to something else
                 return {Outcome::Malformed, std::move(*fields)};
             }
-            return {Outcome::Answer, std::move(*fields)};
+            return {Outcome::Answer, std::move(*fields), std::move(line->text)};
         }
         const int left = MillisecondsLeft(deadline);
         if (left == 0) {

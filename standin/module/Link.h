@@ -25,6 +25,7 @@ public:
     struct Result {
         Outcome outcome;
         Fields fields;
+        std::string line = {}; // the answer as it came, line feed removed
     };
 
     ~Link() { Close({}); }

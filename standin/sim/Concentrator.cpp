@@ -1,7 +1,10 @@
 #include "sim/Concentrator.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace standin {
@@ -22,13 +25,38 @@ std::string JournalText(const std::string &text) {
     return out;
 }
 
-Concentrator::Concentrator(Options options, std::uint64_t firstId)
+Concentrator::Concentrator(Options options, MicrosecondClock now)
     : options_(std::move(options))
-    , nextId_(firstId == 0 ? 1 : firstId) {}
+    , now_(std::move(now)) {}
 
-void Concentrator::Add(WireFill fill) {
-    fill.id = nextId_++;
-    queue_.push_back({fill.id, EncodeBody(FillFields(fill))});
+std::uint64_t Concentrator::WallClockMicroseconds() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+}
+
+std::uint64_t Concentrator::nextId() {
+    // Never below the one before, even when the clock is set back.
+    lastId_ = std::max(lastId_ + 1, now_());
+    return lastId_;
+}
+
+void Concentrator::Add(const QueuedFill &fill) {
+    queue_.push_back({0, EncodeBody(fill.wire), fill.line});
+}
+
+void Concentrator::HandedOver(std::uint64_t id) {
+    // Almost always the first one; a fill no longer queued was acknowledged, so handed over
+    // before.
+    const auto it =
+        std::find_if(queue_.begin(), queue_.end(), [&](const Queued &q) { return q.id == id; });
+    if (it == queue_.end() || it->handedOver)
+        return;
+    it->handedOver = true;
+    std::FILE *log = options_.servedLog.get();
+    if (log && (std::fprintf(log, "%s\n", it->line.c_str()) < 0 || std::fflush(log) != 0))
+        std::fprintf(stderr, "concentrator-sim: cannot write the log of fills served: %s\n",
+                     std::strerror(errno));
 }
 
 bool Concentrator::Counted(const Fields &request) {
@@ -36,15 +64,16 @@ bool Concentrator::Counted(const Fields &request) {
     return c == "FILL" || c == "PRICE" || c == "CLOCK";
 }
 
-void Concentrator::acknowledge(const std::string &ack) {
+bool Concentrator::acknowledge(const std::string &ack) {
     const auto id = ParseUInt64(ack);
     if (!id || *id == 0)
-        return;
+        return false;
     // Almost always the first one: a queue of thousands must not cost a scan per request.
-    if (!queue_.empty() && queue_.front().id == *id)
+    if (!queue_.empty() && queue_.front().id == *id) {
         queue_.pop_front();
-    else
-        std::erase_if(queue_, [&](const Queued &q) { return q.id == *id; });
+        return true;
+    }
+    return std::erase_if(queue_, [&](const Queued &q) { return q.id == *id; }) > 0;
 }
 
 void Concentrator::journal(const std::string &line) const {
@@ -58,25 +87,36 @@ void Concentrator::journal(const std::string &line) const {
     }
 }
 
-std::string Concentrator::Handle(const Fields &request) {
+Concentrator::Answer Concentrator::Handle(const Fields &request) {
     const std::string &command = request.front();
     const std::string seq = request.size() > 1 ? request[1] : "0";
-    const auto error = [&](const char *reason) { return EncodeFrame({"ERR", seq, reason}); };
+    const auto error = [&](const char *reason) {
+        return Answer{EncodeFrame({"ERR", seq, reason})};
+    };
 
     if (command == "HELLO")
-        return EncodeFrame({"HELLO", seq, "TWA1"});
+        return {EncodeFrame({"HELLO", seq, "TWA1"})};
     if (command == "BYE") {
         if (request.size() == 3)
             acknowledge(request[2]);
         return {};
+    }
+    if (command == "ACK") {
+        if (request.size() != 3)
+            return error("ACK takes a fill id");
+        return {EncodeFrame({"ACK", seq, acknowledge(request[2]) ? "1" : "0"})};
     }
     if (command == "FILL") {
         if (request.size() != 3)
             return error("FILL takes an acknowledgement");
         acknowledge(request[2]);
         if (queue_.empty())
-            return EncodeFrame({"FILL", seq, "0"});
-        return Seal(EncodeBody({"FILL", seq}) + '|' + queue_.front().body);
+            return {EncodeFrame({"FILL", seq, "0"})};
+        Queued &first = queue_.front();
+        if (first.id == 0)
+            first.id = nextId();
+        return {Seal(EncodeBody({"FILL", seq, std::to_string(first.id)}) + '|' + first.body),
+                first.id};
     }
     if (command == "PRICE") {
         if (request.size() != 5)
@@ -95,14 +135,14 @@ std::string Concentrator::Handle(const Fields &request) {
             result = it->second;
         journal("SetPrice nozzle=" + std::to_string(*nozzle) + " price=" + FormatDouble(*price) +
                 " mode=" + std::to_string(mode) + " result=" + std::to_string(result));
-        return EncodeFrame({"PRICE", seq, std::to_string(result)});
+        return {EncodeFrame({"PRICE", seq, std::to_string(result)})};
     }
     if (command == "CLOCK") {
         if (request.size() != 3)
             return error("CLOCK takes one text");
         const bool ok = options_.clockResult;
         journal("C_SetClock text=" + JournalText(request[2]) + " result=" + (ok ? "1" : "0"));
-        return EncodeFrame({"CLOCK", seq, ok ? "1" : "0"});
+        return {EncodeFrame({"CLOCK", seq, ok ? "1" : "0"})};
     }
     return error("unknown command");
 }

@@ -5,15 +5,18 @@
 
 namespace standin {
 
-Generator::Generator(double fillsPerMinute, const std::vector<std::string> &nozzles,
-                     std::uint64_t seed)
-    : intervalSeconds_(60.0 / fillsPerMinute)
-    , random_(seed)
+Generator::Generator(const GeneratorOptions &options)
+    : intervalSeconds_(60.0 / options.fillsPerMinute)
+    , drops_(options.drops)
+    , resets_(options.resets)
+    , random_(options.seed)
     , due_(Clock::now()) {
-    for (const std::string &code : nozzles) {
-        // Prices like 5.899: whole tenths of a cent, as pumps show them.
-        const std::int64_t price =
-            std::uniform_int_distribution<std::int64_t>(4500, 6999)(random_) * 10;
+    for (const std::string &code : options.nozzles) {
+        // Prices like 5.899: whole tenths of a cent, as pumps show them. (Drawn even when given,
+        // so a seed yields the same fills whatever prices are set.)
+        std::int64_t price = std::uniform_int_distribution<std::int64_t>(4500, 6999)(random_) * 10;
+        if (const auto it = options.unitPrices.find(code); it != options.unitPrices.end())
+            price = it->second;
         const std::int64_t totaliser =
             std::uniform_int_distribution<std::int64_t>(10'000'000, 900'000'000)(random_);
         nozzles_.push_back({code, price, totaliser});
@@ -28,12 +31,18 @@ void Generator::schedule() {
         std::chrono::duration<double>(intervalSeconds_ * factor));
 }
 
-WireFill Generator::Next(std::time_t now) {
+std::optional<WireFill> Generator::Next(std::time_t now) {
+    const std::uint64_t number = ++generated_;
     Nozzle &n =
         nozzles_[std::uniform_int_distribution<std::size_t>(0, nozzles_.size() - 1)(random_)];
     const std::int64_t ml = std::uniform_int_distribution<std::int64_t>(3000, 60000)(random_);
     const std::int64_t cents = std::llround(double(ml) * double(n.unitPrice) / 1e5);
+    if (resets_.contains(number))
+        n.totaliserMl = 0; // a new totaliser
     n.totaliserMl += ml;
+    schedule();
+    if (drops_.contains(number))
+        return std::nullopt; // dispensed, never served: a gap in the totaliser
 
     WireFill fill;
     fill.nozzle = n.code;
@@ -55,7 +64,6 @@ WireFill Generator::Next(std::time_t now) {
                   fill.date.c_str(), fill.time.c_str(), fill.volume, double(n.unitPrice) / 1e4,
                   double(cents) / 100.0);
     fill.raw = text;
-    schedule();
     return fill;
 }
 

@@ -1,5 +1,7 @@
 #include "sim/Server.h"
 
+#include "sim/Peer.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,13 +27,6 @@ void requestStop(int) {
 }
 
 constexpr std::size_t kMaxQueued = 10000; // generated fills nobody collects stop here
-constexpr auto kWriteTimeout = std::chrono::seconds(2);
-
-struct Peer {
-    Fd fd;
-    bool socket;
-    LineSplitter in;
-};
 
 Fd listenOn(const Endpoint &endpoint, std::string &port) {
     addrinfo hints{};
@@ -89,7 +84,10 @@ private:
     void accept();
     // false when the peer is to be closed
     bool receive(Peer &peer);
-    bool answer(Peer &peer, const std::string &line);
+    void answer(Peer &peer, const std::string &line);
+    void damage(const Fault &fault, const Peer &peer, Peer::Outgoing &answer);
+    // false when the simulator cannot go on (its serial line is gone for good)
+    bool closed(std::size_t index);
     void generate();
     int pollTimeout() const;
 
@@ -107,7 +105,7 @@ bool Loop::openSerial() {
     Fd fd = OpenSerial(options_.serialDevice);
     if (!fd)
         return false;
-    peers_.push_back(std::make_unique<Peer>(Peer{std::move(fd), false, {}}));
+    peers_.push_back(std::make_unique<Peer>(std::move(fd), false));
     return true;
 }
 
@@ -118,61 +116,71 @@ void Loop::accept() {
             return;
         const int one = 1;
         ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        peers_.push_back(std::make_unique<Peer>(Peer{std::move(fd), true, {}}));
+        peers_.push_back(std::make_unique<Peer>(std::move(fd), true));
     }
 }
 
 bool Loop::receive(Peer &peer) {
     char buffer[4096];
-    const ssize_t n = ::read(peer.fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(peer.fd(), buffer, sizeof buffer);
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return true;
     if (n <= 0)
         return false;
-    peer.in.Feed(buffer, static_cast<std::size_t>(n));
-    while (auto line = peer.in.Next()) {
-        if (line->overlong) {
-            if (!WriteAll(peer.fd.get(), peer.socket, EncodeFrame({"ERR", "0", "line too long"}),
-                          Clock::now() + kWriteTimeout))
-                return false;
-            continue;
-        }
-        if (!answer(peer, line->text))
-            return false;
+    peer.in().Feed(buffer, static_cast<std::size_t>(n));
+    while (auto line = peer.in().Next()) {
+        if (peer.closing())
+            break;
+        if (line->overlong)
+            peer.Queue({Clock::now(), EncodeFrame({"ERR", "0", "line too long"})});
+        else
+            answer(peer, line->text);
     }
     return true;
 }
 
-bool Loop::answer(Peer &peer, const std::string &line) {
-    const auto deadline = Clock::now() + kWriteTimeout;
+void Loop::answer(Peer &peer, const std::string &line) {
+    const auto now = Clock::now();
     const auto request = DecodeFrame(line);
-    if (!request)
-        return WriteAll(peer.fd.get(), peer.socket, EncodeFrame({"ERR", "0", "malformed request"}),
-                        deadline);
-    const Fault *fault = nullptr;
-    if (Concentrator::Counted(*request))
-        fault = FaultFor(options_.faults, ++counted_);
+    if (!request) {
+        peer.Queue({now, EncodeFrame({"ERR", "0", "malformed request"})});
+        return;
+    }
+    const bool counted = Concentrator::Counted(*request);
+    const Fault *fault = counted ? FaultFor(options_.faults, ++counted_) : nullptr;
     if (options_.verbose)
         std::fprintf(stderr, "<- %s\n", line.c_str());
+    const auto due = counted ? now + std::chrono::milliseconds(options_.delayMs) : now;
 
     if (fault && fault->kind == FaultKind::Close) {
-        if (peer.socket)
-            return false;
-        ::tcflush(peer.fd.get(), TCIFLUSH); // a serial line cannot close: it drops the request
-        peer.in.Reset();
-        return true;
+        if (peer.socket()) {
+            peer.Queue({due, {}, 0, true});
+        } else {
+            ::tcflush(peer.fd(), TCIFLUSH); // a serial line cannot close: it drops the request
+            peer.in().Reset();
+        }
+        return;
     }
-    std::string reply = concentrator_.Handle(*request);
-    if (reply.empty())
-        return true;
+    Concentrator::Answer reply = concentrator_.Handle(*request);
+    if (reply.frame.empty())
+        return;
     if (options_.verbose)
-        std::fprintf(stderr, "-> %s", reply.c_str());
-    if (!fault)
-        return WriteAll(peer.fd.get(), peer.socket, reply, deadline);
+        std::fprintf(stderr, "-> %s", reply.frame.c_str());
+    Peer::Outgoing out{due, std::move(reply.frame), reply.fill};
+    if (fault)
+        damage(*fault, peer, out);
+    peer.Queue(std::move(out));
+}
 
-    switch (fault->kind) {
+void Loop::damage(const Fault &fault, const Peer &peer, Peer::Outgoing &answer) {
+    std::string &reply = answer.bytes;
+    if (fault.kind != FaultKind::Slow)
+        answer.fill = 0; // what goes out is not the answer: no fill is handed over by it
+    switch (fault.kind) {
     case FaultKind::Slow:
-        std::this_thread::sleep_for(std::chrono::milliseconds(fault->pauseMs));
+        // (holds everything else too)
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault.pauseMs));
+        answer.due = std::max(answer.due, Clock::now());
         break;
     case FaultKind::Malformed:
         reply[reply.size() - 2] = reply[reply.size() - 2] == '0' ? '1' : '0'; // checksum digit
@@ -182,8 +190,8 @@ bool Loop::answer(Peer &peer, const std::string &line) {
         break;
     case FaultKind::TruncatedClose:
         reply.resize(reply.size() / 2);
-        WriteAll(peer.fd.get(), peer.socket, reply, Clock::now() + kWriteTimeout);
-        return !peer.socket;
+        answer.closeAfter = peer.socket();
+        break;
     case FaultKind::Garbage:
         reply.clear();
         for (int i = 0; i < 64; ++i)
@@ -196,23 +204,42 @@ bool Loop::answer(Peer &peer, const std::string &line) {
     case FaultKind::Close:
         break;
     }
-    return WriteAll(peer.fd.get(), peer.socket, reply, Clock::now() + kWriteTimeout);
+}
+
+bool Loop::closed(std::size_t index) {
+    Peer &peer = *peers_[index];
+    if (peer.socket()) {
+        peers_.erase(peers_.begin() + std::ptrdiff_t(index));
+        return true;
+    }
+    // The serial line went away (the other end of a pseudo-terminal closed): wait a little and
+    // open it again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peer.Reopen(OpenSerial(options_.serialDevice));
+    if (peer.fd() >= 0)
+        return true;
+    std::fprintf(stderr, "concentrator-sim: serial line %s lost\n", options_.serialDevice.c_str());
+    return false;
 }
 
 void Loop::generate() {
     if (!generator_)
         return;
     while (generator_->due() <= Clock::now()) {
-        WireFill fill = generator_->Next(std::time(nullptr));
-        if (concentrator_.Pending() < kMaxQueued)
-            concentrator_.Add(std::move(fill));
+        const auto fill = generator_->Next(std::time(nullptr));
+        if (fill && concentrator_.Pending() < kMaxQueued)
+            concentrator_.Add(ForQueue(*fill));
     }
 }
 
 int Loop::pollTimeout() const {
-    if (!generator_)
-        return 1000;
-    return std::min(1000, MillisecondsLeft(generator_->due()));
+    Clock::time_point wake = Clock::now() + std::chrono::seconds(1);
+    if (generator_)
+        wake = std::min(wake, generator_->due());
+    for (const auto &peer : peers_)
+        if (const auto due = peer->NextDue())
+            wake = std::min(wake, *due);
+    return MillisecondsLeft(wake);
 }
 
 int Loop::Run() {
@@ -240,38 +267,28 @@ int Loop::Run() {
     std::fflush(stdout);
     writeReadyFile(options_.readyFile, ready);
 
+    const auto handedOver = [this](std::uint64_t id) { concentrator_.HandedOver(id); };
     while (!stopRequested) {
         std::vector<pollfd> &fds = fds_;
         fds.clear();
         if (listener_)
             fds.push_back({listener_.get(), POLLIN, 0});
         for (const auto &peer : peers_)
-            fds.push_back({peer->fd.get(), POLLIN, 0});
+            fds.push_back({peer->fd(), POLLIN, 0});
         const int n = ::poll(fds.data(), fds.size(), pollTimeout());
         generate();
-        if (n <= 0)
-            continue;
-        std::size_t i = 0;
-        if (listener_ && fds[i++].revents)
-            accept();
-        for (std::size_t p = 0; i < fds.size(); ++i) {
+        const std::size_t firstPeer = listener_ ? 1 : 0;
+        if (n > 0 && listener_ && fds[0].revents)
+            accept(); // (the new peers come after the polled ones)
+        for (std::size_t p = 0, f = firstPeer; p < peers_.size(); ++f) {
             Peer &peer = *peers_[p];
-            if (fds[i].revents && !receive(peer)) {
-                if (!peer.socket) {
-                    // The serial line went away (the other end of a pseudo-terminal closed):
-                    // wait a little and open it again.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    peer.fd = OpenSerial(options_.serialDevice);
-                    peer.in.Reset();
-                    if (!peer.fd) {
-                        std::fprintf(stderr, "concentrator-sim: serial line %s lost\n",
-                                     options_.serialDevice.c_str());
-                        return 1;
-                    }
-                } else {
-                    peers_.erase(peers_.begin() + std::ptrdiff_t(p));
+            const bool readable = n > 0 && f < fds.size() && fds[f].revents;
+            if ((readable && !receive(peer)) || !peer.Flush(handedOver)) {
+                const bool erased = peer.socket();
+                if (!closed(p))
+                    return 1;
+                if (erased)
                     continue;
-                }
             }
             ++p;
         }

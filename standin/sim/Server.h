@@ -21,6 +21,7 @@ struct ServerOptions {
     std::vector<Fault> faults;
     std::string readyFile; // gets the port (or the device) once requests are accepted
     bool verbose = false;  // every request and answer on stderr
+    int delayMs = 0;       // FILL, PRICE and CLOCK answers go out this late
 };
 
 // Runs until SIGINT or SIGTERM; returns the process exit code.

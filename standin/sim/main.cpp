@@ -1,137 +1,17 @@
 // concentrator-sim: a pump-automation concentrator for tests, demonstrations and checking a
 // station's set-up without pumps. Usage: concentrator-sim --help
-#include "sim/Concentrator.h"
-#include "sim/Faults.h"
-#include "sim/Generator.h"
-#include "sim/Scenario.h"
-#include "sim/Server.h"
-
-#include <cstdio>
-#include <cstring>
-#include <random>
-#include <string>
-#include <vector>
-
-namespace {
-
-constexpr char kUsage[] =
-    "usage: concentrator-sim [--listen HOST:PORT | --port N | --serial DEVICE]\n"
-    "                        [--scenario FILE]... [--generate PER_MINUTE --nozzles A,B,...]\n"
-    "                        [--seed N] [--price-result NOZZLE=CODE]... [--clock-result 0|1]\n"
-    "                        [--fault KIND@N | --fault slow@N:MS]... [--journal FILE]\n"
-    "                        [--ready-file FILE] [--verbose]\n"
-    "Listens on 127.0.0.1:7200 unless told otherwise; port 0 picks a free port. Prints\n"
-    "\"listening on PORT\" (or \"serial on DEVICE\") once it accepts requests. Fault kinds:\n"
-    "close, slow, malformed, truncated, truncated-close, garbage, overlong; N counts FILL,\n"
-    "PRICE and CLOCK requests from 1. See standin/PROTOCOL.md.\n";
-
-int usage(const std::string &problem) {
-    std::fprintf(stderr, "concentrator-sim: %s\n%s", problem.c_str(), kUsage);
-    return 2;
-}
-
-std::vector<std::string> split(const std::string &text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const auto at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? at : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 1;
-    }
-}
-
-} // namespace
+#include "sim/CommandLine.h"
 
 int main(int argc, char **argv) {
     using namespace standin;
-    Concentrator::Options concentratorOptions;
-    ServerOptions serverOptions;
-    std::vector<WireFill> fills;
-    double perMinute = 0;
-    std::vector<std::string> nozzles;
-    std::uint64_t seed = std::random_device{}();
-    std::string listen = "127.0.0.1:7200";
-
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (option == "--verbose") {
-            serverOptions.verbose = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            return usage(option + " needs a value");
-        const std::string value = argv[++i];
-        std::string error;
-        if (option == "--listen") {
-            listen = value;
-        } else if (option == "--port") {
-            listen = "127.0.0.1:" + value;
-        } else if (option == "--serial") {
-            serverOptions.serialDevice = value;
-        } else if (option == "--scenario") {
-            if (!LoadScenario(value, fills, error))
-                return usage(error);
-        } else if (option == "--generate") {
-            const auto rate = ParseDouble(value);
-            if (!rate || !(*rate > 0) || *rate > 600000)
-                return usage("--generate takes fills per minute, above 0");
-            perMinute = *rate;
-        } else if (option == "--nozzles") {
-            nozzles = split(value, ',');
-            for (const std::string &n : nozzles)
-                if (n.empty() || n.size() > 2 || n == "00")
-                    return usage("nozzle codes have 1 or 2 characters and are not 00: " + n);
-        } else if (option == "--seed") {
-            const auto n = ParseUInt64(value);
-            if (!n)
-                return usage("--seed takes a whole number");
-            seed = *n;
-        } else if (option == "--price-result") {
-            const auto parts = split(value, '=');
-            const auto nozzle = parts.size() == 2 ? ParseUInt64(parts[0]) : std::nullopt;
-            const auto code = parts.size() == 2 ? ParseUInt64(parts[1]) : std::nullopt;
-            if (!nozzle || !code || *nozzle > 255 || *code > 255)
-                return usage("--price-result takes NOZZLE=CODE, both 0..255");
-            concentratorOptions.priceResults[unsigned(*nozzle)] = unsigned(*code);
-        } else if (option == "--clock-result") {
-            if (value != "0" && value != "1")
-                return usage("--clock-result takes 0 or 1");
-            concentratorOptions.clockResult = value == "1";
-        } else if (option == "--fault") {
-            const auto fault = ParseFault(value, error);
-            if (!fault)
-                return usage(error + ": " + value);
-            serverOptions.faults.push_back(*fault);
-        } else if (option == "--journal") {
-            concentratorOptions.journalPath = value;
-        } else if (option == "--ready-file") {
-            serverOptions.readyFile = value;
-        } else {
-            return usage("unknown option " + option);
-        }
-    }
-    if (perMinute > 0 && nozzles.empty())
-        return usage("--generate needs --nozzles");
-    if (serverOptions.serialDevice.empty()) {
-        serverOptions.listen = ParseEndpoint(listen, "7200");
-        // Port 0 is allowed here: it asks for a free one.
-        if (!serverOptions.listen && listen.size() > 2 && listen.ends_with(":0"))
-            serverOptions.listen = Endpoint{listen.substr(0, listen.size() - 2), "0"};
-        if (!serverOptions.listen)
-            return usage("not an address: " + listen);
-    }
-
-    Concentrator concentrator(concentratorOptions, std::mt19937_64(seed)() >> 16);
-    for (WireFill &fill : fills)
-        concentrator.Add(std::move(fill));
+    CommandLine options;
+    if (const auto exit = ReadCommandLine(argc, argv, options))
+        return *exit;
+    Concentrator concentrator(std::move(options.concentrator));
+    for (const QueuedFill &fill : options.fills)
+        concentrator.Add(fill);
     std::optional<Generator> generator;
-    if (perMinute > 0)
-        generator.emplace(perMinute, nozzles, seed);
-    return RunServer(concentrator, generator ? &*generator : nullptr, serverOptions);
+    if (options.generator)
+        generator.emplace(*options.generator);
+    return RunServer(concentrator, generator ? &*generator : nullptr, options.server);
 }

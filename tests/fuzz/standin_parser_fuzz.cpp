@@ -1,5 +1,5 @@
 // Whatever bytes arrive from the concentrator, the module's parser never crashes and writes
-// nothing outside the 144-byte record. The same bytes go through the scenario-line reader.
+// nothing outside the 144-byte record. The same bytes go through the scenario-line readers.
 #include "Fill.h"
 #include "Wire.h"
 #include "automation/FillLayout.h"
@@ -26,11 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         standin::WriteNoFill(record);
         auto fields = standin::DecodeFrame(line->text);
         standin::WireFill fill;
-        if (fields && fields->size() >= 2 &&
-            standin::ParseFillAnswer(*fields, fill) == standin::FillAnswer::Fill)
-            standin::WriteRecord(fill, record);
+        std::string problem;
+        if (fields && fields->size() >= 2) {
+            const auto kind = standin::ParseFillAnswer(*fields, fill, problem);
+            if (kind == standin::FillAnswer::Fill)
+                standin::WriteRecord(fill, record);
+            if (kind == standin::FillAnswer::Refused && (fill.id == 0 || problem.empty()))
+                std::abort(); // a refused fill is acknowledged by its id, and filed with a reason
+        }
         std::string error;
         standin::ParseScenarioLine(line->text, error);
+        standin::ParseUncheckedLine(line->text, error);
     }
     for (std::size_t i = 0; i < kRecord; ++i)
         if (memory[i] != kGuard || memory[2 * kRecord + i] != kGuard)

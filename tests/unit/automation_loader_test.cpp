@@ -2,12 +2,12 @@
 #include "automation/FillReading.h"
 #include "automation/LoadedModule.h"
 #include "automation/ResultCode.h"
+#include "standin_HeldPort.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTcpServer>
 
 namespace {
 
@@ -17,16 +17,11 @@ TEST(automation_ModuleLoader, LoadsTheStandInWithEveryOperation) {
     tw::ModuleLoad load = tw::LoadedModule::Load(kStandIn);
     ASSERT_TRUE(load.module) << load.error.toStdString();
     EXPECT_TRUE(load.error.isEmpty());
-    // Nothing listens on a port just released: the link does not open, and the module then
-    // answers every operation as a module without a link does.
-    quint16 port = 0;
-    {
-        QTcpServer server;
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-        port = server.serverPort();
-    }
-    EXPECT_FALSE(
-        load.module->InicializaSocket(QByteArray("127.0.0.1:") + QByteArray::number(port)));
+    // Nothing listens on a port held but never listened on: the link does not open, and the
+    // module then answers every operation as a module without a link does.
+    const standin_test::HeldPort refused;
+    ASSERT_NE(refused.port(), 0);
+    EXPECT_FALSE(load.module->InicializaSocket(refused.address()));
     EXPECT_TRUE(tw::IsNoFill(tw::ReadFill(*load.module)));
     EXPECT_EQ(tw::ErrorToString(load.module->SetPrice(1, 5.899, 3)), QStringLiteral("ErroTimeout"));
     EXPECT_FALSE(load.module->C_SetClock("AUTO"));

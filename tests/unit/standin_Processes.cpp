@@ -63,11 +63,15 @@ Sim::~Sim() {
     stop(process_);
 }
 
-QStringList Sim::journal() const {
-    QFile file(dir_.filePath(QStringLiteral("journal.txt")));
+QStringList ReadLines(const QString &path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList Sim::journal() const {
+    return ReadLines(dir_.filePath(QStringLiteral("journal.txt")));
 }
 
 PtyPair::PtyPair() {

@@ -13,6 +13,8 @@ namespace standin_test {
 
 // Writes scenario lines into a file of dir; returns its path.
 QString WriteScenario(const QTemporaryDir &dir, const QStringList &lines);
+// The file's lines, empty ones left out; none when it cannot be read.
+QStringList ReadLines(const QString &path);
 
 class Sim {
 public:
