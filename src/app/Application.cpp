@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "prices/Dialogs.h"
+#include "ui/ErrorReport.h"
 
 #include <stdexcept>
 

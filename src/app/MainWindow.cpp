@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
-#include "prices/Dialogs.h"
 #include "prices/TfrmProdutos2.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,8 +5,9 @@
 
 #include "capture/IntegerText.h"
 #include "capture/PumpMap.h"
-#include "prices/Dialogs.h"
 #include "store/Failure.h"
+#include "ui/Dialogs.h"
+#include "ui/ErrorReport.h"
 
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>

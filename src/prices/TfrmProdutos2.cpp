@@ -1,11 +1,12 @@
 #include "prices/TfrmProdutos2.h"
 
 #include "prices/CheckBoxDelegate.h"
-#include "prices/Dialogs.h"
 #include "prices/PriceList.h"
 #include "prices/PriceListModel.h"
 #include "prices/PriceSend.h"
 #include "store/Failure.h"
+#include "ui/Dialogs.h"
+#include "ui/ErrorReport.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

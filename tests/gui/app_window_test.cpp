@@ -2,7 +2,7 @@
 #include "QtPrinters.h"
 #include "TestDb.h"
 #include "app/MainWindow.h"
-#include "prices/Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <gtest/gtest.h>
 

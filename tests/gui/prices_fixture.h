@@ -5,9 +5,9 @@
 
 #include "FakeModule.h"
 #include "TestDb.h"
-#include "prices/Dialogs.h"
 #include "prices/PriceListModel.h"
 #include "prices/TfrmProdutos2.h"
+#include "ui/Dialogs.h"
 
 #include <QDir>
 #include <QStringList>
