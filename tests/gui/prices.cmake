@@ -6,4 +6,5 @@ tw_add_test(NAME prices_window_test
 tw_add_test(NAME prices_parts_test
     SOURCES prices_parts.cpp
     LIBS tw_prices Qt6::Test
+    LOCALES en_US pt_BR
     LABELS prices)

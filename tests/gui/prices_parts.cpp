@@ -114,6 +114,14 @@ TEST(PriceListModel, KeepsTheMarksAsCheckStatesAndPassesTheModelTester) {
 TEST(PriceListModel, ShowsNoStatusTextAndNoEditableCell) {
     PriceListModel model;
     model.setRows(SampleRows());
+    // the price as the regional settings write it, all its decimals, no group separator
+    const bool comma = QLocale::system().name() == QLatin1String("pt_BR");
+    const std::vector<std::pair<qint64, const char *>> prices = {
+        {34567, comma ? "3,4567" : "3.4567"},
+        {58990, comma ? "5,899" : "5.899"},
+        {12345678900, comma ? "1234567,89" : "1234567.89"},
+        {0, "0"},
+    };
     for (int row = 0; row < model.rowCount(); ++row) {
         EXPECT_EQ(model.index(row, PriceListModel::Status).data().toString(), QString());
         for (int column = 0; column < model.columnCount(); ++column) {
@@ -123,8 +131,10 @@ TEST(PriceListModel, ShowsNoStatusTextAndNoEditableCell) {
     EXPECT_EQ(model.index(1, PriceListModel::Produto).data().toString(), QStringLiteral("12"));
     EXPECT_EQ(model.index(1, PriceListModel::Descricao).data().toString(),
               QStringLiteral("ETANOL"));
-    EXPECT_EQ(model.index(1, PriceListModel::Preco).data().toString(),
-              QLocale().toString(3.4567, 'g', 15));
-    EXPECT_EQ(model.index(1, PriceListModel::Preco).data(Qt::TextAlignmentRole).toInt(),
+    for (const auto &[preco, text] : prices) {
+        model.setRows({{0, 1, "P", preco}});
+        EXPECT_EQ(model.index(0, PriceListModel::Preco).data().toString(), QString(text));
+    }
+    EXPECT_EQ(model.index(0, PriceListModel::Preco).data(Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignRight | Qt::AlignVCenter));
 }
