@@ -7,12 +7,12 @@
 // a throwaway server started here.
 #include "TestDb.h"
 #include "automation/LoadedModule.h"
-#include "prices/Dialogs.h"
 #include "prices/PriceListModel.h"
 #include "prices/PriceSend.h"
 #include "prices/TfrmProdutos2.h"
 #include "support/Measure.h"
 #include "support/Simulator.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "Station.h"
 
-#include "prices/Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
-#include "prices/Dialogs.h"
+#include "ui/ErrorReport.h"
+#include "ui/QtTranslations.h"
 
 #include <stdexcept>
 
@@ -11,6 +12,7 @@ Application::Application(int &argc, char **argv)
     setApplicationName(QStringLiteral("tankwarden"));
     setOrganizationName(QStringLiteral("Quorix"));
     setQuitOnLastWindowClosed(false); // closing the window only hides it
+    InstallQtTranslations(*this);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event) {

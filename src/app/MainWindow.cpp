@@ -1,8 +1,9 @@
 #include "app/MainWindow.h"
 
-#include "prices/Dialogs.h"
 #include "prices/TfrmProdutos2.h"
-#include "store/ErrorFile.h"
+#include "ui/AppTitle.h"
+#include "ui/Dialogs.h"
+#include "ui/ErrorReport.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,9 +5,10 @@
 
 #include "capture/IntegerText.h"
 #include "capture/PumpMap.h"
-#include "prices/Dialogs.h"
 #include "store/ErrorFile.h"
 #include "store/Failure.h"
+#include "ui/Dialogs.h"
+#include "ui/ErrorReport.h"
 
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>

@@ -6,7 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
 #include "automation/LoadedModule.h"
-#include "prices/Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QDir>
 #include <cstdio>

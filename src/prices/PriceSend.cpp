@@ -3,6 +3,7 @@
 #include "automation/ResultCode.h"
 #include "store/ErrorFile.h"
 #include "store/Failure.h"
+#include "store/Field.h"
 #include "store/Query.h"
 
 namespace tw {
@@ -12,15 +13,42 @@ namespace {
 // The third SetPrice argument, always the same for a price change.
 constexpr std::int32_t kPriceMode = 3;
 
-void sendOne(const Query &pump, Module &module, const LogLine &appendLog) {
+enum class PumpResult { Taken, Refused, Skipped };
+
+// "Bomba 9 (bico 03, produto 20)", how the error file names a pump
+QString pumpName(const Query &pump) {
+    return QStringLiteral("Bomba %1 (bico %2, produto %3)")
+        .arg(pump.FieldByName(QStringLiteral("bomba")).AsString(),
+             pump.FieldByName(QStringLiteral("equivalente")).AsString(),
+             pump.FieldByName(QStringLiteral("produto")).AsString());
+}
+
+// NULL, empty, zero or negative: a price no pump may be given.
+bool hasSalePrice(const Field &price) {
+    return !price.IsNull() && !price.AsString().trimmed().isEmpty() && price.AsCurrency() > 0;
+}
+
+PumpResult sendOne(const Query &pump, Module &module, const LogLine &appendLog) {
     const std::uint8_t nozzle =
         NozzleNumber(pump.FieldByName(QStringLiteral("equivalente")).AsString());
-    const double price = UnitPrice(pump.FieldByName(QStringLiteral("preco_vendaV")).AsCurrency());
-    const QString result = ErrorToString(module.SetPrice(nozzle, price, kPriceMode));
-    if (result != QLatin1String("Ok") && appendLog) {
+    const Field &price = pump.FieldByName(QStringLiteral("preco_vendaV"));
+    if (!hasSalePrice(price)) {
+        GravarArquivo(pumpName(pump) +
+                      QStringLiteral(" sem preço de venda no posto: nenhum preço enviado\r"));
+        return PumpResult::Skipped;
+    }
+    const QString result =
+        ErrorToString(module.SetPrice(nozzle, UnitPrice(price.AsCurrency()), kPriceMode));
+    if (result == QLatin1String("Ok")) {
+        return PumpResult::Taken;
+    }
+    if (appendLog) {
         appendLog(QStringLiteral("Erro no bico: %1 - [%2]")
                       .arg(pump.FieldByName(QStringLiteral("bomba")).AsString(), result));
     }
+    GravarArquivo(pumpName(pump) + QStringLiteral(" recusou o preço: ") + result +
+                  QLatin1Char('\r'));
+    return PumpResult::Refused;
 }
 
 } // namespace
@@ -77,25 +105,44 @@ void OpenPumps(Query &pumps, const PriceSendRequest &request) {
     pumps.Open();
 }
 
-SendOutcome SendPrices(Connection &db, Module &module, const PriceSendRequest &request,
-                       const LogLine &appendLog) {
+SendReport SendPrices(Connection &db, Module &module, const PriceSendRequest &request,
+                      const LogLine &appendLog, const SendProgress &progress) {
+    SendReport report;
     if (request.produtos.empty()) {
-        return SendOutcome::NoPumps;
+        return report;
     }
     Query pumps(db);
     OpenPumps(pumps, request);
-    if (pumps.RecordCount() == 0) {
-        return SendOutcome::NoPumps;
-    }
+    report.pumps = pumps.RecordCount();
+    int done = 0;
     for (pumps.First(); !pumps.Eof(); pumps.Next()) {
+        qint32 bomba = 0;
         // one pump's failure ends only that pump; a failure to file it ends the send
         try {
-            sendOne(pumps, module, appendLog);
+            bomba = pumps.FieldByName(QStringLiteral("bomba")).AsInteger();
+            switch (sendOne(pumps, module, appendLog)) {
+            case PumpResult::Taken:
+                ++report.sent;
+                break;
+            case PumpResult::Refused:
+                ++report.sent;
+                report.refused.push_back(bomba);
+                break;
+            case PumpResult::Skipped:
+                report.skipped.push_back(bomba);
+                break;
+            }
         } catch (const std::exception &failure) {
             GravarArquivo(FailureLine(failure));
+            report.skipped.push_back(bomba);
+        }
+        ++done;
+        if (progress && done < report.pumps && !progress(done, report.pumps)) {
+            report.stopped = true;
+            break;
         }
     }
-    return SendOutcome::Walked;
+    return report;
 }
 
 } // namespace tw

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "automation/Module.h"
+#include "prices/SendReport.h"
 #include "store/Connection.h"
-#include "store/ErrorFile.h"
 #include "store/Query.h"
 
 #include <QString>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <vector>
 
@@ -20,18 +19,16 @@ struct PriceSendRequest {
     std::vector<qint32> produtos; // marked product codes, in list order
 };
 
-enum class SendOutcome {
-    NoPumps, // no pump sells a marked product (or nothing was marked); the module was not called
-    Walked,  // every pump row was visited; single pumps may have failed
-};
-
 using LogLine = std::function<void(const QString &)>;
+// Told after each pump how many of how many are done; false stops the send before the next.
+using SendProgress = std::function<bool(int done, int pumps)>;
 
 // Sends each pump of the marked products its own station's price. A result other than "Ok"
-// goes to `appendLog`; a failure of one pump goes to the error file and the next pump
-// follows. Failures before the walk (the pump query) are thrown.
-SendOutcome SendPrices(Connection &db, Module &module, const PriceSendRequest &request,
-                       const LogLine &appendLog);
+// goes to `appendLog` and to the error file; a pump whose station holds no sale price is sent
+// nothing and filed; a failure of one pump is filed and the next pump follows. Failures
+// before the walk (the pump query) and failures to write the error file are thrown.
+SendReport SendPrices(Connection &db, Module &module, const PriceSendRequest &request,
+                      const LogLine &appendLog, const SendProgress &progress = {});
 
 // Opens on `pumps` every pump of the requested products at the two stations that has a nozzle
 // code, whatever its number, with its own station's price, ordered by product code.

@@ -1,11 +1,13 @@
 #include "prices/TfrmProdutos2.h"
 
 #include "prices/CheckBoxDelegate.h"
-#include "prices/Dialogs.h"
 #include "prices/PriceList.h"
 #include "prices/PriceListModel.h"
 #include "prices/PriceSend.h"
+#include "prices/SendProgressDialog.h"
 #include "store/Failure.h"
+#include "ui/Dialogs.h"
+#include "ui/ErrorReport.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,8 +22,6 @@ namespace tw {
 namespace {
 
 const QString kNoPumps = QStringLiteral("Nenhuma bomba encontrada com os produtos selecionados.");
-const QString kAllSent =
-    QStringLiteral("Todas as bombas dos produtos selecionados receberam as atualizações de preço.");
 
 QPushButton *makeButton(const QString &caption, QWidget *parent) {
     auto *button = new QPushButton(caption, parent);
@@ -146,9 +146,11 @@ void TfrmProdutos2::Button1Click() {
     if (const int rows = model_->rowCount(); rows > 0) {
         DBGrid1->setCurrentIndex(model_->index(rows - 1, PriceListModel::Status));
     }
-    const SendOutcome outcome = SendPrices(
-        host_.db, host_.module, {host_.posto_real, host_.posto_aux, produtos}, host_.appendLog);
-    Dialogs::Message(outcome == SendOutcome::NoPumps ? kNoPumps : kAllSent);
+    SendProgressDialog progress(this);
+    const SendReport report =
+        SendPrices(host_.db, host_.module, {host_.posto_real, host_.posto_aux, produtos},
+                   host_.appendLog, std::ref(progress));
+    Dialogs::Message(report.NoPumps() ? kNoPumps : ClosingMessage(report));
 }
 
 void TfrmProdutos2::Button2Click() {

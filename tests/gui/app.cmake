@@ -1,6 +1,6 @@
 tw_add_test(NAME app_window_tests
     SOURCES app_window_test.cpp
-    LIBS tw_app
+    LIBS tw_app Qt6::Test
     GUI DB
     LABELS app)
 

@@ -4,7 +4,7 @@
 #include "Wait.h"
 #include "app/MainWindow.h"
 #include "journal/Journal.h"
-#include "prices/Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace tw {
 
@@ -484,6 +489,192 @@ TEST(LogView, TrimsTheOldestParagraphsPastTheCap) {
     log.Clear();
     EXPECT_EQ(log.LineCount(), 0);
     EXPECT_TRUE(edit.toPlainText().isEmpty());
+}
+
+// Reading the log view: the main window's own view, shown offscreen, fed fills of twelve
+// lines "fill F line L".
+class LogViewReading : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        w = &Window();
+        edit = In::Memo1(*w);
+        w->show();
+    }
+
+    void AddFills(int count) {
+        for (int i = 0; i < count; ++i, ++fills) {
+            for (int line = 0; line < 12; ++line) {
+                In::Log(*w).Add(QStringLiteral("fill %1 line %2").arg(fills).arg(line));
+            }
+            In::Log(*w).Flush();
+        }
+    }
+
+    // The line shown at the top, or at the bottom, of the view, as its index from the first
+    // line ever added (fill × 12 + line); -1 when no such line is shown there.
+    int LineAt(int y) const {
+        QTextCursor cursor = edit->cursorForPosition(QPoint(4, y));
+        cursor.select(QTextCursor::LineUnderCursor);
+        const QStringList words = cursor.selectedText().split(QLatin1Char(' '));
+        if (words.size() != 4 || words[0] != QLatin1String("fill")) {
+            return -1;
+        }
+        return words[1].toInt() * 12 + words[3].toInt();
+    }
+    int Top() const { return LineAt(2); }
+    int Bottom() const { return LineAt(edit->viewport()->height() - 3); }
+    int Newest() const { return fills * 12 - 1; }
+
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(edit, Qt::Key(key), modifiers);
+    }
+    void Wheel(int notches) {
+        const QPointF at(20, 20);
+        QWheelEvent turn(at, edit->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(edit->viewport(), &turn);
+    }
+
+    tw::TfrmTankWarden *w = nullptr;
+    QPlainTextEdit *edit = nullptr;
+    int fills = 0;
+};
+
+TEST_F(LogViewReading, StaysReadOnlyWithoutScrollBarsAndHasTheFocus) {
+    AddFills(3);
+    EXPECT_EQ(w->focusWidget(), edit);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(edit->verticalScrollBar()->isVisible());
+    const QString before = edit->toPlainText();
+    QTest::keyClicks(edit, QStringLiteral("x1"));
+    for (const int key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return}) {
+        Key(key);
+    }
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->toPlainText(), before);
+}
+
+TEST_F(LogViewReading, ArrowAndPageKeysMoveTheViewAndCtrlHomeEndReachBothEnds) {
+    AddFills(40);
+    ASSERT_EQ(Bottom(), Newest());
+    ASSERT_GT(Bottom() - Top(), 5) << "the view shows a screenful";
+
+    // where the view is: its top and bottom lines
+    struct Shown {
+        int top;
+        int bottom;
+    };
+    struct Case {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool(Shown before, Shown after)> moved;
+    };
+    // a page leaves the line at one edge at the other, give or take a line of overlap
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+    const std::vector<Case> cases = {
+        {"Up", Qt::Key_Up, Qt::NoModifier, [](Shown b, Shown a) { return a.top == b.top - 1; }},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier,
+         [near](Shown b, Shown a) { return near(a.bottom, b.top); }},
+        {"Down", Qt::Key_Down, Qt::NoModifier, [](Shown b, Shown a) { return a.top == b.top + 1; }},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, [](Shown, Shown a) { return a.top == 0; }},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier,
+         [near](Shown b, Shown a) { return near(a.top, b.bottom) && a.top > b.top + 5; }},
+        {"Down again", Qt::Key_Down, Qt::NoModifier,
+         [](Shown b, Shown a) { return a.top == b.top + 1; }},
+    };
+    for (const Case &c : cases) {
+        const Shown before{Top(), Bottom()};
+        Key(c.key, c.modifiers);
+        const Shown after{Top(), Bottom()};
+        EXPECT_TRUE(c.moved(before, after))
+            << c.name << ": lines " << before.top << "-" << before.bottom << " became " << after.top
+            << "-" << after.bottom;
+    }
+    EXPECT_FALSE(In::Log(*w).FollowsNewest());
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Bottom(), Newest());
+    EXPECT_TRUE(In::Log(*w).FollowsNewest());
+}
+
+TEST_F(LogViewReading, FollowsNewFillsOnlyWhileScrolledToTheEnd) {
+    AddFills(30);
+    EXPECT_EQ(Bottom(), Newest());
+    AddFills(2);
+    EXPECT_EQ(Bottom(), Newest()) << "at the end the view keeps up";
+
+    // one wheel turn up: the operator reads, and new fills leave the view where it is
+    Wheel(1);
+    const int reading = Top();
+    ASSERT_LT(reading, Newest() - 12);
+    AddFills(100);
+    EXPECT_EQ(Top(), reading);
+
+    // one key brings back the newest fill, and the view keeps up again
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Bottom(), Newest());
+    AddFills(1);
+    EXPECT_EQ(Bottom(), Newest());
+
+    // turned back down to the end by the wheel, too
+    Wheel(1);
+    Wheel(-1);
+    AddFills(3);
+    EXPECT_EQ(Bottom(), Newest());
+}
+
+TEST_F(LogViewReading, KeepsUpWhileHiddenAndStaysPutWhenTheOperatorMovedIt) {
+    AddFills(30);
+    w->hide();
+    AddFills(20);
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Bottom(), Newest()) << "back from the tray: the newest fill";
+
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 7; ++i) {
+        Key(Qt::Key_Down);
+    }
+    const int reading = Top();
+    w->hide();
+    AddFills(20);
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Top(), reading);
+}
+
+TEST_F(LogViewReading, KeepsUpWhenTheWindowIsResized) {
+    AddFills(30);
+    for (const QSize size : {QSize(300, 379), QSize(300, 200), QSize(700, 500)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Bottom(), Newest()) << size.width() << "x" << size.height();
+        AddFills(1);
+        EXPECT_EQ(Bottom(), Newest()) << size.width() << "x" << size.height() << ", a new fill";
+    }
+}
+
+TEST_F(LogViewReading, TrimmingTheOldestLinesKeepsTheLinesTheOperatorIsReading) {
+    In::Log(*w).SetCap(240, 60); // 20 fills, trimmed 5 at a time
+    AddFills(20);
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 4; ++i) {
+        Key(Qt::Key_PageDown);
+    }
+    const int reading = Top();
+    ASSERT_GT(reading, 6 * 12) << "past the fills the first trim drops";
+    AddFills(6); // 26 fills: the oldest 6 go
+    ASSERT_EQ(edit->toPlainText().section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("fill 6 line 0"));
+    EXPECT_EQ(Top(), reading);
+
+    // lines that are gone: the view shows the oldest left
+    AddFills(60);
+    EXPECT_EQ(Top(), (fills - 20) * 12);
+    EXPECT_FALSE(In::Log(*w).FollowsNewest());
 }
 
 } // namespace

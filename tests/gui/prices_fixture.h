@@ -5,11 +5,13 @@
 
 #include "FakeModule.h"
 #include "TestDb.h"
-#include "prices/Dialogs.h"
 #include "prices/PriceListModel.h"
 #include "prices/TfrmProdutos2.h"
+#include "ui/Dialogs.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -76,10 +78,12 @@ protected:
                 "(11, 1, NULL, 50, NULL, 'S'), (12, 3, '05', 60, NULL, 'S')");
     }
 
-    // A price window, shown (which builds the list).
-    std::unique_ptr<tw::TfrmProdutos2> Open() {
-        auto window = std::make_unique<tw::TfrmProdutos2>(tw::PriceWindowHost{
-            *connection_, module, kReal, kAux, [this](const QString &line) { log.append(line); }});
+    // A price window, shown (which builds the list), sending through `through` (the fake
+    // module unless told otherwise).
+    std::unique_ptr<tw::TfrmProdutos2> Open(tw::Module *through = nullptr) {
+        auto window = std::make_unique<tw::TfrmProdutos2>(
+            tw::PriceWindowHost{*connection_, through ? *through : module, kReal, kAux,
+                                [this](const QString &line) { log.append(line); }});
         window->show();
         return window;
     }
@@ -106,6 +110,22 @@ protected:
         ADD_FAILURE() << "product " << produto << " not listed";
         return 0;
     }
+
+    // The texts of the error file's lines, each without its time stamp and still ending in
+    // CR CR LF, in file order; none when it is absent. A line without a stamp fails the test.
+    QStringList ErrorFileTexts() const {
+        const QRegularExpression stamp(
+            QStringLiteral("^\\d\\d\\D\\d\\d\\D\\d\\d \\d\\d\\D\\d\\d\\D\\d\\d - "));
+        QStringList texts;
+        for (const QString &line : ErrorFileLines()) {
+            const auto match = stamp.match(line);
+            EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+            texts.append(line.mid(match.capturedLength()));
+        }
+        return texts;
+    }
+
+    void RemoveErrorFile() const { QFile::remove(workDir_.filePath(QStringLiteral("bomba.txt"))); }
 
     // Lines of the error file (each still ending in CR CR LF), or none when it is absent.
     QStringList ErrorFileLines() const {

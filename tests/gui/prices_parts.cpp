@@ -1,8 +1,10 @@
 // The price window's parts that need no database: nozzle codes, the code list, prices,
-// error-file texts and the list model.
+// error-file texts, the closing message and the list model.
 #include "Caught.h"
 #include "prices/PriceListModel.h"
 #include "prices/PriceSend.h"
+#include "prices/SendReport.h"
+#include "store/ErrorFile.h"
 #include "store/Failure.h"
 
 #include <QAbstractItemModelTester>
@@ -114,6 +116,14 @@ TEST(PriceListModel, KeepsTheMarksAsCheckStatesAndPassesTheModelTester) {
 TEST(PriceListModel, ShowsNoStatusTextAndNoEditableCell) {
     PriceListModel model;
     model.setRows(SampleRows());
+    // the price as the regional settings write it, all its decimals, no group separator
+    const bool comma = QLocale::system().name() == QLatin1String("pt_BR");
+    const std::vector<std::pair<qint64, const char *>> prices = {
+        {34567, comma ? "3,4567" : "3.4567"},
+        {58990, comma ? "5,899" : "5.899"},
+        {12345678900, comma ? "1234567,89" : "1234567.89"},
+        {0, "0"},
+    };
     for (int row = 0; row < model.rowCount(); ++row) {
         EXPECT_EQ(model.index(row, PriceListModel::Status).data().toString(), QString());
         for (int column = 0; column < model.columnCount(); ++column) {
@@ -123,8 +133,51 @@ TEST(PriceListModel, ShowsNoStatusTextAndNoEditableCell) {
     EXPECT_EQ(model.index(1, PriceListModel::Produto).data().toString(), QStringLiteral("12"));
     EXPECT_EQ(model.index(1, PriceListModel::Descricao).data().toString(),
               QStringLiteral("ETANOL"));
-    EXPECT_EQ(model.index(1, PriceListModel::Preco).data().toString(),
-              QLocale().toString(3.4567, 'g', 15));
-    EXPECT_EQ(model.index(1, PriceListModel::Preco).data(Qt::TextAlignmentRole).toInt(),
+    for (const auto &[preco, text] : prices) {
+        model.setRows({{0, 1, "P", preco}});
+        EXPECT_EQ(model.index(0, PriceListModel::Preco).data().toString(), QString(text));
+    }
+    EXPECT_EQ(model.index(0, PriceListModel::Preco).data(Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+TEST(ClosingMessage, SaysWhichPumpsRefusedOrWereSkippedUnlessEveryPumpTookItsPrice) {
+    struct Case {
+        const char *name;
+        tw::SendReport report;
+        QString message;
+    };
+    const QString why = QStringLiteral("Os motivos estão no arquivo bomba.txt.");
+    const std::vector<Case> cases = {
+        {"every pump",
+         {3, 3, {}, {}, false},
+         "Todas as bombas dos produtos selecionados receberam as atualizações de preço."},
+        {"one refused",
+         {3, 3, {7}, {}, false},
+         "Bombas que receberam as atualizações de preço: 2 de 3.\n"
+         "1 bomba recusou o preço: 7.\n" +
+             why},
+        {"refused and skipped, listed in pump order",
+         {9, 6, {105, 2, 31}, {9, 4, 6}, false},
+         "Bombas que receberam as atualizações de preço: 3 de 9.\n"
+         "3 bombas recusaram o preço: 2, 31, 105.\n"
+         "3 bombas ficaram sem envio: 4, 6, 9.\n" +
+             why},
+        {"one skipped",
+         {2, 1, {}, {12}, false},
+         "Bombas que receberam as atualizações de preço: 1 de 2.\n"
+         "1 bomba ficou sem envio: 12.\n" +
+             why},
+        {"stopped",
+         {64, 5, {}, {}, true},
+         "Envio de preços interrompido pelo operador.\nBombas enviadas: 5 de 64."},
+        {"stopped after a refusal",
+         {64, 5, {3}, {}, true},
+         "Envio de preços interrompido pelo operador.\nBombas enviadas: 5 de 64.\n"
+         "1 bomba recusou o preço: 3.\n" +
+             why},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(tw::ClosingMessage(c.report), c.message) << c.name;
+    }
 }

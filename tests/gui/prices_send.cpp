@@ -1,8 +1,9 @@
 // "Enviar Precos": what reaches the module, the log view, the error file and the operator.
 #include "prices_fixture.h"
 
+#include "prices/PriceSend.h"
+
 #include <QPushButton>
-#include <QRegularExpression>
 #include <algorithm>
 
 using namespace pricestest;
@@ -11,8 +12,6 @@ using Call = tw::FakeModule::PriceCall;
 
 namespace {
 
-const QString kAllSent =
-    QStringLiteral("Todas as bombas dos produtos selecionados receberam as atualizações de preço.");
 const QString kNoPumps = QStringLiteral("Nenhuma bomba encontrada com os produtos selecionados.");
 
 // The calls of one product arrive in the server's order: compare them as a set.
@@ -40,7 +39,7 @@ void ExpectOnePlainBox(const std::vector<tw::Dialogs::Shown> &boxes, const QStri
 
 } // namespace
 
-TEST_F(PriceWindowTest, SendsEachPumpOfTheMarkedProductsItsOwnStationsPriceAndLogsRefusals) {
+TEST_F(PriceWindowTest, SendsEachPumpOfTheMarkedProductsItsOwnStationsPriceAndReportsRefusals) {
     module.setPriceResult(0x0A, 4); // pump 2 times out
     module.setPriceResult(0x7F, 0); // pump 105 answers ErroString
     const auto window = Open();
@@ -60,8 +59,12 @@ TEST_F(PriceWindowTest, SendsEachPumpOfTheMarkedProductsItsOwnStationsPriceAndLo
               (std::vector<Call>{{0x02, 3.4567, 3}, {0x7F, 3.4567, 3}}));
     EXPECT_EQ(log,
               (QStringList{"Erro no bico: 2 - [ErroTimeout]", "Erro no bico: 105 - [ErroString]"}));
-    ExpectOnePlainBox(boxes, kAllSent);
-    EXPECT_TRUE(ErrorFileLines().isEmpty());
+    const QStringList refusals{"Bomba 2 (bico 0a, produto 5) recusou o preço: ErroTimeout\r\r\n",
+                               "Bomba 105 (bico 7F, produto 12) recusou o preço: ErroString\r\r\n"};
+    EXPECT_EQ(ErrorFileTexts(), refusals);
+    ExpectOnePlainBox(boxes, "Bombas que receberam as atualizações de preço: 4 de 6.\n"
+                             "2 bombas recusaram o preço: 2, 105.\n"
+                             "Os motivos estão no arquivo bomba.txt.");
 
     // marks stay: a second press sends the same again
     const std::vector<Call> first = module.priceCalls();
@@ -72,38 +75,84 @@ TEST_F(PriceWindowTest, SendsEachPumpOfTheMarkedProductsItsOwnStationsPriceAndLo
     EXPECT_EQ(Sorted(Slice(module.priceCalls(), 6, 4)), Sorted(Slice(first, 0, 4)));
     EXPECT_EQ(Sorted(Slice(module.priceCalls(), 10, 2)), Sorted(Slice(first, 4, 2)));
     EXPECT_EQ(log.size(), 2);
-    ExpectOnePlainBox(boxes, kAllSent);
+    EXPECT_EQ(ErrorFileTexts(), refusals + refusals);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(window->model().isMarked(RowOf(*window, 5)));
 }
 
-TEST_F(PriceWindowTest, PumpsWithBadNozzleCodesAreFiledAndSkippedWhileTheOthersAreSent) {
+TEST_F(PriceWindowTest, PumpsWithBadNozzleCodesOrNoSalePriceAreFiledAndSkipped) {
+    db_->Exec("insert into cad_bomba (bomba, origem, equivalente, idt_produto) values"
+              " (15, 1, '1A', 20), (16, 2, '1B', 20)");
+    db_->Exec("insert into estoque (codigo, origem, preco_vendaV) values (20, 2, 6.5)");
     const auto window = Open();
     ClickCell(*window, RowOf(*window, 20), PriceListModel::Preco);
 
     QTest::mouseClick(window->sendButton(), Qt::LeftButton);
 
-    // pump 9 ('03') is the only good code; its station has no price for the product: 0
-    EXPECT_EQ(module.priceCalls(), (std::vector<Call>{{0x03, 0.0, 3}}));
+    // station 1 holds no price for product 20: its pumps get nothing, bad code or good; the
+    // pump of station 2, which prices it, is sent
+    EXPECT_EQ(module.priceCalls(), (std::vector<Call>{{0x1B, 6.5, 3}}));
     EXPECT_TRUE(log.isEmpty());
-    ExpectOnePlainBox(boxes, kAllSent);
-
-    const QRegularExpression stamp(
-        QStringLiteral("^\\d\\d\\D\\d\\d\\D\\d\\d \\d\\d\\D\\d\\d\\D\\d\\d - "));
-    QStringList texts;
-    for (const QString &line : ErrorFileLines()) {
-        const auto match = stamp.match(line);
-        EXPECT_TRUE(match.hasMatch()) << line.toStdString();
-        texts.append(line.mid(match.capturedLength()));
-    }
+    QStringList texts = ErrorFileTexts();
     texts.sort();
     EXPECT_EQ(
         texts,
         (QStringList{
+            "Bomba 15 (bico 1A, produto 20) sem preço de venda no posto: nenhum preço "
+            "enviado\r\r\n",
+            "Bomba 9 (bico 03, produto 20) sem preço de venda no posto: nenhum preço enviado\r\r\n",
             "EConvertError error raised, with message : '$' is not a valid integer value\r\r\n",
             "EConvertError error raised, with message : '$ZZ' is not a valid integer "
             "value\r\r\n",
             "ERangeError error raised, with message : Nozzle code '1FF' is above FF and "
             "does not fit in one byte\r\r\n"}));
+    ExpectOnePlainBox(boxes, "Bombas que receberam as atualizações de preço: 1 de 6.\n"
+                             "5 bombas ficaram sem envio: 6, 7, 8, 9, 15.\n"
+                             "Os motivos estão no arquivo bomba.txt.");
+}
+
+TEST_F(PriceWindowTest, ZeroOrNegativeSalePricesAreNeverSent) {
+    for (const char *price : {"0", "-0.0001", "-7.5"}) {
+        SCOPED_TRACE(price);
+        db_->Exec(std::string("update estoque set preco_vendaV = ") + price +
+                  " where codigo = 12 and origem = 1");
+        boxes.clear();
+        RemoveErrorFile();
+        const auto window = Open();
+        ClickCell(*window, RowOf(*window, 12), PriceListModel::Produto);
+        QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+        EXPECT_TRUE(module.priceCalls().empty());
+        EXPECT_EQ(ErrorFileTexts().size(), 2);
+        ExpectOnePlainBox(boxes, "Bombas que receberam as atualizações de preço: 0 de 2.\n"
+                                 "2 bombas ficaram sem envio: 4, 105.\n"
+                                 "Os motivos estão no arquivo bomba.txt.");
+    }
+}
+
+TEST_F(PriceWindowTest, AProgressThatSaysStopEndsTheSendBeforeTheNextPump) {
+    const tw::PriceSendRequest request{kReal, kAux, {5, 12}};
+    std::vector<std::pair<int, int>> told;
+    const tw::SendReport report =
+        tw::SendPrices(*connection_, module, request, {}, [&told](int done, int pumps) {
+            told.emplace_back(done, pumps);
+            return done < 2;
+        });
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 6}, {2, 6}}));
+    EXPECT_EQ(module.priceCalls().size(), 2u);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.sent, 2);
+    EXPECT_EQ(report.pumps, 6);
+
+    // told after every pump but the last, which leaves nothing to stop
+    told.clear();
+    const tw::SendReport whole =
+        tw::SendPrices(*connection_, module, request, {}, [&told](int done, int pumps) {
+            told.emplace_back(done, pumps);
+            return true;
+        });
+    EXPECT_EQ(told.size(), 5u);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_TRUE(whole.AllTaken());
 }
 
 TEST_F(PriceWindowTest, NothingToSendGivesTheNoPumpMessageWithoutCallingTheModule) {

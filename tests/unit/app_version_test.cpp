@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Version.h"
-#include "prices/Dialogs.h"
+#include "ui/ErrorReport.h"
 
 #include <gtest/gtest.h>
 

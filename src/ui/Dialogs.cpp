@@ -1,6 +1,4 @@
-#include "prices/Dialogs.h"
-
-#include "store/Failure.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -52,19 +50,6 @@ int Dialogs::Confirmar(const QString &text) {
                     QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? Yes : No;
-}
-
-QString ErrorReportText(const QString &message) {
-    if (!message.isEmpty() && message.back().unicode() <= u'.') {
-        return message;
-    }
-    return message + QLatin1Char('.');
-}
-
-void ShowErrorReport(const std::exception &failure) {
-    const auto *known = dynamic_cast<const Failure *>(&failure);
-    const QString message = known ? known->message() : QString::fromLocal8Bit(failure.what());
-    Dialogs::Message(ErrorReportText(message), kAppTitle, Dialogs::Icon::Error);
 }
 
 } // namespace tw

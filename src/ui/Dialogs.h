@@ -1,16 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <exception>
-#include <functional>
-#include <vector>
+#include "ui/AppTitle.h"
 
-class QWidget;
+#include <QString>
+#include <functional>
 
 namespace tw {
-
-// The application title: title of the plain message boxes and of the error report.
-inline const QString kAppTitle = QStringLiteral("Pistalon");
 
 // Every message box of the program goes through here, so tests can answer them.
 class Dialogs {
@@ -38,11 +33,5 @@ public:
     // Tests: answer every box through `responder` (nullptr: show real boxes again).
     static void SetResponder(Responder responder);
 };
-
-// The text of the standard error report: the message with a full stop appended unless its
-// last character is a full stop or a character of lower code.
-QString ErrorReportText(const QString &message);
-// The standard error report for a failure nobody handled: error icon, title "Pistalon".
-void ShowErrorReport(const std::exception &failure);
 
 } // namespace tw
