@@ -155,6 +155,7 @@ void PollCycle::takeFill() {
     if (IsNoFill(DecodeFillReading(record))) {
         return;
     }
+    reached(Step::Read);
     keep(record, clock_());
 }
 
@@ -177,6 +178,7 @@ bool PollCycle::keep(const FillBuffer &record, const QDateTime &readAt) {
         return true;
     }
     ++status_.pending;
+    reached(Step::Kept);
     if (!DatabaseReachable()) {
         if (settings_.limpar_memo == QLatin1String("S")) {
             view_.ClearLog();
@@ -271,6 +273,7 @@ PollCycle::Outcome PollCycle::recordNow(const JournalFill &entry, const TFillRea
     }
 
     const qint32 id = ProximaSequencia(db_, kSeqTable);
+    reached(Step::Numbered);
     const qint32 bico =
         BicoPorEquivalente(db_, fill.codigo_bico, settings_.posto_real, settings_.posto_aux);
     const qint32 origem = OrigemDaBomba(bombas_, bico);
@@ -279,6 +282,9 @@ PollCycle::Outcome PollCycle::recordNow(const JournalFill &entry, const TFillRea
 
     const bool recorded = GravarAbastecimento(db_, id, origem, bico, fill, values,
                                               settings_.posto_real, regional_.timeSeparator);
+    if (recorded) {
+        reached(Step::Inserted);
+    }
     uncertain_.erase(entry.id);
     if (!recorded) {
         const QString reason = QStringLiteral("nenhum dia de caixa para a origem %1").arg(origem);

@@ -57,6 +57,12 @@ public:
     // pending fills. True when pending fills remain that could be recorded at once.
     bool Timer1Timer();
 
+    // The moments between reading a fill and marking it recorded, for a probe to watch: after
+    // the module handed it over, after the journal kept it, after its number was drawn, and
+    // after its insert, before the journal says so.
+    enum class Step { Read, Kept, Numbered, Inserted };
+    void SetStepProbe(std::function<void(Step)> probe) { probe_ = std::move(probe); }
+
     // From any thread: the cycle in flight stops at its next step; a statement cancelled
     // meanwhile leaves its fill pending and is not filed as an outage.
     void RequestStop() { stop_ = true; }
@@ -86,6 +92,11 @@ private:
     void journalWritten();
     void countFailure();
     void file(const QString &text);
+    void reached(Step step) {
+        if (probe_) {
+            probe_(step);
+        }
+    }
 
     Module &module_;
     Connection &db_;
@@ -96,6 +107,7 @@ private:
     Clock clock_;
     ErrorFileWriter errorFile_;
     Regional regional_;
+    std::function<void(Step)> probe_;
 
     CaptureStatus status_;
     std::vector<CaptureEvent> events_;
