@@ -16,6 +16,8 @@ constexpr std::array<std::string_view, 10> kQtOptionsWithValue = {
 constexpr std::array<std::string_view, 5> kQtFlags = {"-reverse", "-nograb", "-dograb", "-sync",
                                                       "-widgetcount"};
 
+constexpr int kMaxWaitSeconds = 3600;
+
 bool isOneOf(std::string_view arg, const auto &list) {
     for (const std::string_view item : list) {
         if (arg == item) {
@@ -40,6 +42,18 @@ CommandLine ParseCommandLine(int argc, char **argv) {
             action = CommandLine::Action::Journal;
         } else if (arg == "--resend-failed") {
             action = CommandLine::Action::ResendFailed;
+        } else if (arg == "--wait") {
+            const std::string value = i + 1 < argc ? argv[++i] : "";
+            const bool digits = !value.empty() && value.size() <= 5 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoi(value) > kMaxWaitSeconds) {
+                return {CommandLine::Action::Invalid,
+                        "tankwarden: --wait takes a number of seconds from 0 to " +
+                            std::to_string(kMaxWaitSeconds),
+                        0};
+            }
+            line.waitSeconds = std::stoi(value);
+            continue;
         } else if (isOneOf(arg, kQtOptionsWithValue)) {
             ++i;
             continue;
@@ -47,11 +61,11 @@ CommandLine ParseCommandLine(int argc, char **argv) {
             continue;
         } else {
             return {CommandLine::Action::Invalid,
-                    "tankwarden: unknown option '" + std::string(arg) + "' (see --help)"};
+                    "tankwarden: unknown option '" + std::string(arg) + "' (see --help)", 0};
         }
         if (line.action != CommandLine::Action::Run && line.action != action) {
             return {CommandLine::Action::Invalid,
-                    "tankwarden: give one of --version, --help, --journal, --resend-failed"};
+                    "tankwarden: give one of --version, --help, --journal, --resend-failed", 0};
         }
         line.action = action;
     }
@@ -63,7 +77,7 @@ std::string VersionText() {
 }
 
 std::string HelpText() {
-    return "Usage: tankwarden [--version | --help | --journal | --resend-failed]\n"
+    return "Usage: tankwarden [--version | --help | --journal | --resend-failed | --wait SECONDS]\n"
            "\n"
            "Polls the pump-automation concentrator every 500 ms and records each fill in\n"
            "the back-office MySQL/MariaDB database. Runs in the notification area.\n"
@@ -75,6 +89,9 @@ std::string HelpText() {
            "  --resend-failed   return failed and no-cash-day fills to pending: a running\n"
            "                    program records them within a few seconds, otherwise the\n"
            "                    next start does\n"
+           "  --wait SECONDS    at start-up, try the concentrator and the database again\n"
+           "                    until they answer or SECONDS have passed (a station still\n"
+           "                    booting after a power cut), before saying they are missing\n"
            "\n"
            "Settings: tankwarden.ini beside the executable (sections [Bombas], [Mysql],\n"
            "          [Diario]).\n"

@@ -10,6 +10,8 @@ struct CommandLine {
     enum class Action { Run, Version, Help, Journal, ResendFailed, Invalid };
     Action action = Action::Run;
     std::string problem; // for Invalid: one line saying what is wrong
+    // --wait: how long start-up waits for a concentrator and a database still booting.
+    int waitSeconds = 0;
 };
 
 // Qt's own options (-platform, -display…) are left for Qt; anything else unknown is Invalid.

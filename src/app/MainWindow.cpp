@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -35,13 +37,31 @@ QString stamp(const QDateTime &when) {
     return QLocale::system().toString(when, QLocale::ShortFormat);
 }
 
+// The icon greyed out with a red bar: fills are not being captured.
+QIcon stoppedLook(const QIcon &icon) {
+    QImage image = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, image.height() * 3 / 4, image.width(), image.height() / 4),
+                     QColor(200, 0, 0));
+    return QIcon(QPixmap::fromImage(image));
+}
+
 } // namespace
 
 TfrmTankWarden::TfrmTankWarden(MainWindowDeps deps, QWidget *parent)
     : QWidget(parent)
     , deps_(std::move(deps)) {
     initResources();
-    setWindowIcon(QIcon(QStringLiteral(":/tankwarden/icon.png")));
+    runningIcon_ = QIcon(QStringLiteral(":/tankwarden/icon.png"));
+    stoppedIcon_ = stoppedLook(runningIcon_);
+    setWindowIcon(runningIcon_);
     if (deps_.module) {
         module_ = std::make_unique<SerializedModule>(*deps_.module);
     }
@@ -197,6 +217,7 @@ void TfrmTankWarden::closeLinks() {
 }
 
 void TfrmTankWarden::Shutdown() {
+    shuttingDown_ = true;
     // A statement in flight is cancelled (its fill stays in the journal) and the links are
     // closed on the thread that uses them.
     constexpr int kStopWaitMs = 1500;
@@ -278,6 +299,11 @@ void TfrmTankWarden::showStatus() {
     QStringList parts;
     if (!stoppedReason_.isEmpty()) {
         parts << QStringLiteral("Abastecimentos não estão sendo capturados: ") + stoppedReason_;
+    } else if (!Polling()) {
+        parts << QStringLiteral("Abastecimentos não estão sendo capturados.");
+    }
+    if (!startupWarning_.isEmpty()) {
+        parts << startupWarning_;
     }
     if (!status_.notTaking.isEmpty()) {
         parts << status_.notTaking;
@@ -293,6 +319,11 @@ void TfrmTankWarden::showStatus() {
         parts << QStringLiteral("Arquivo de erros não gravado: ") + status_.errorFileProblem;
     }
     Label2->setText(parts.join(QStringLiteral(" · ")));
+    const bool capturing = Polling() && status_.notTaking.isEmpty();
+    nid->setIcon(capturing ? runningIcon_ : stoppedIcon_);
+    nid->setToolTip(capturing
+                        ? QStringLiteral("Quorix")
+                        : QStringLiteral("Quorix\nAbastecimentos não estão sendo capturados"));
 }
 
 void TfrmTankWarden::addLogLine(const QString &line) {

@@ -6,6 +6,8 @@
 #include "capture/CaptureThread.h"
 #include "store/Connection.h"
 
+#include <QDeadlineTimer>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -21,6 +23,8 @@ class QFrame;
 
 namespace tw {
 
+class IniFile;
+
 // Without clearing, the log view keeps about this many recent lines, so months of running
 // stay small; it trims a chunk at a time.
 inline constexpr int kMaxLogLines = 100000;
@@ -29,10 +33,13 @@ inline constexpr int kLogTrimChunk = 5000;
 // What the main window gets from the program entry.
 struct MainWindowDeps {
     Module *module = nullptr; // null: the module could not be loaded
-    QString moduleError;      // why, for the log
+    QString modulePath;       // the module file tried
+    QString moduleError;      // why it could not be loaded
     QString settingsPath;
     QString executablePath; // whose version the caption shows
     PollCycle::Clock clock = &QDateTime::currentDateTime;
+    // How long start-up waits for a concentrator and a database that do not answer yet.
+    int waitSeconds = 0;
     // Called when shutting down finds the capture thread stuck in a module call; ends the
     // process at once by default.
     std::function<void()> endWhenStuck;
@@ -70,6 +77,14 @@ protected:
 private:
     friend struct MainWindowInside; // tests reach the components through it
 
+    bool openLink(const QString &serial, const QString &socket);
+    bool openDatabase(const IniFile &ini);
+    // Pauses start-up for the next try while time is left; false when it is up or the program
+    // is ending.
+    bool waitForStation(const QString &what);
+    // The box of a checked start-up failure, with its cause beneath, on stderr and filed.
+    void failStartup(const QString &box, const QString &cause);
+    void warnWhenNoPumps();
     void buildLayout();
     void buildMenuAndTray();
     void TrayIconMessage(int reason);
@@ -86,7 +101,12 @@ private:
     std::unique_ptr<LogView> log_;
     std::unique_ptr<CaptureThread> capture_;
     CaptureStatus status_;
-    QString stoppedReason_; // why start-up stopped before polling
+    QString stoppedReason_;  // why start-up stopped before polling
+    QString startupWarning_; // what start-up found wrong without stopping
+    QDeadlineTimer waitUntil_;
+    bool shuttingDown_ = false;
+    QIcon runningIcon_;
+    QIcon stoppedIcon_;
     QString lastBalloon_;
 
     QMenu *PopupMenu1 = nullptr;

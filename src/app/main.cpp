@@ -42,7 +42,9 @@ int main(int argc, char **argv) {
     tw::ModuleLoad load = tw::LoadedModule::Load(tw::DefaultModulePath());
     tw::MainWindowDeps deps;
     deps.module = load.module.get();
+    deps.modulePath = tw::DefaultModulePath();
     deps.moduleError = load.error;
+    deps.waitSeconds = command.waitSeconds;
     deps.executablePath = QCoreApplication::applicationFilePath();
     deps.settingsPath = tw::SettingsPathFor(deps.executablePath);
     tw::TfrmTankWarden frmTankWarden(deps);

@@ -32,19 +32,21 @@ void Dialogs::SetResponder(Responder r) {
     responder() = std::move(r);
 }
 
-void Dialogs::Message(const QString &text, const QString &title, Icon icon) {
+void Dialogs::Message(const QString &text, const QString &title, Icon icon,
+                      const QString &informative) {
     if (responder()) {
-        responder()(Shown{icon, title, text});
+        responder()(Shown{icon, title, text, informative});
         return;
     }
     QMessageBox box(toQt(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setInformativeText(informative);
     box.exec();
 }
 
 int Dialogs::Confirmar(const QString &text) {
     const QString title = QStringLiteral("Atenção");
     if (responder()) {
-        return responder()(Shown{Icon::Question, title, text}) == Yes ? Yes : No;
+        return responder()(Shown{Icon::Question, title, text, {}}) == Yes ? Yes : No;
     }
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());

@@ -20,13 +20,14 @@ public:
         Icon icon;
         QString title;
         QString text;
+        QString informative; // the smaller text beneath, when there is one
     };
     // Answers a box instead of showing it; receives what would have been shown.
     using Responder = std::function<int(const Shown &)>;
 
-    // A box with one OK button, modal to the application.
+    // A box with one OK button, modal to the application; `informative` goes beneath the text.
     static void Message(const QString &text, const QString &title = kAppTitle,
-                        Icon icon = Icon::None);
+                        Icon icon = Icon::None, const QString &informative = QString());
     // Yes and No, question icon, No the default; returns Yes or No.
     static int Confirmar(const QString &text);
 

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <optional>
+
 namespace tw {
 
 // The window's components, for the tests' eyes only.
@@ -87,7 +89,10 @@ protected:
     tw::TfrmTankWarden &Window(tw::Module *withModule) {
         tw::MainWindowDeps deps;
         deps.module = withModule;
-        deps.moduleError = QStringLiteral("libautomacao.so: cannot open shared object file");
+        deps.modulePath = QStringLiteral("/opt/tankwarden/libautomacao.so");
+        deps.moduleError =
+            QStringLiteral("libautomacao.so: cannot open shared object file: No such file");
+        deps.waitSeconds = waitSeconds;
         deps.settingsPath = work.filePath(QStringLiteral("tankwarden.ini"));
         deps.executablePath = QCoreApplication::applicationFilePath();
         deps.endWhenStuck = [this] { stuck = true; };
@@ -125,8 +130,162 @@ protected:
     std::vector<tw::Dialogs::Shown> shown;
     int answer = tw::Dialogs::Ok;
     bool stuck = false;
+    int waitSeconds = 0;
     std::unique_ptr<tw::TfrmTankWarden> window;
 };
+
+// Each cause of the two checked start-up failures: the box keeps its text, the cause goes
+// beneath it, and the same line reaches the error file, so a start from the menu leaves a trace.
+TEST_F(MainWindowTest, AStartUpThatCannotGoOnSaysWhyAndWhere) {
+    const QString ini = work.filePath(QStringLiteral("tankwarden.ini"));
+    const QString used = QStringLiteral("Configuração: ") + ini + QLatin1Char('.');
+    const QString module = QStringLiteral("(módulo /opt/tankwarden/libautomacao.so).");
+    const tw::ConnectionSettings s = db.Settings();
+    const QString server =
+        QStringLiteral("O servidor MySQL 127.0.0.1:%1 (banco \"%2\", usuário \"%3\") "
+                       "respondeu: SQL Error: ")
+            .arg(s.port)
+            .arg(s.database, s.user);
+    struct Case {
+        const char *what;
+        std::optional<QString> bombas; // the [Bombas] section; none: no settings file at all
+        bool moduleLoads;
+        std::optional<QString> password; // a wrong one
+        int port;                        // 0: the test server's
+        const char *box;
+        QString cause; // the start of the informative text
+        QString causeEnd;
+    };
+    const QString kModuleBox = QStringLiteral("Modulo de automação não encontrado!");
+    const QString kDatabaseBox = QStringLiteral("Aplicativo sem acesso ao MySQL!");
+    const Case cases[] = {
+        {"no settings file", std::nullopt, true, std::nullopt, 0, "module",
+         QStringLiteral("O concentrador em \"127.0.0.1\" não respondeu ") + module,
+         QStringLiteral(
+             " Configuração: nenhum arquivo de configuração (%1); valores padrão usados.")
+             .arg(ini)},
+        {"the concentrator down", QStringLiteral("Socket=10.1.2.3:7000\n"), true, std::nullopt, 0,
+         "module", QStringLiteral("O concentrador em \"10.1.2.3:7000\" não respondeu ") + module,
+         QLatin1Char(' ') + used},
+        {"a comment after the address", QStringLiteral("Socket=127.0.0.1:7200 ; concentrador\n"),
+         true, std::nullopt, 0, "module",
+         QStringLiteral("O concentrador em \"127.0.0.1:7200 ; concentrador\" não respondeu ") +
+             module,
+         QLatin1Char(' ') + used},
+        {"a serial port that does not answer", QStringLiteral("ViaSerial=S\nSerial=3\n"), true,
+         std::nullopt, 0, "module",
+         QStringLiteral("O concentrador na porta serial 3 não respondeu ") + module,
+         QLatin1Char(' ') + used},
+        {"the module file missing", QStringLiteral("Socket=10.1.2.3:7000\n"), false, std::nullopt,
+         0, "module",
+         QStringLiteral("O módulo /opt/tankwarden/libautomacao.so não pôde ser carregado: "
+                        "libautomacao.so: cannot open shared object file: No such file."),
+         QLatin1Char(' ') + used},
+        {"a wrong password", QStringLiteral("Empresa=1\n"), true, QStringLiteral("wrong"), 0,
+         "database", server + QStringLiteral("Access denied for user"), QLatin1Char(' ') + used},
+        {"no server on the port", QStringLiteral("Empresa=1\n"), true, std::nullopt, 1, "database",
+         QStringLiteral("O servidor MySQL 127.0.0.1:1 (banco \"%1\", usuário \"%2\") respondeu: "
+                        "SQL Error: Can't connect to server on '127.0.0.1'")
+             .arg(s.database, s.user),
+         QLatin1Char(' ') + used},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(ini);
+        QFile::remove(work.filePath(QStringLiteral("bomba.txt")));
+        if (c.bombas) {
+            tw::ConnectionSettings settings = s;
+            settings.password = c.password.value_or(s.password);
+            settings.port = c.port ? c.port : s.port;
+            WriteSettings(*c.bombas, true, &settings);
+        }
+        tw::FakeModule link;
+        link.setLinkResult(QString::fromLatin1(c.box) == QLatin1String("database"));
+        shown.clear();
+        EXPECT_FALSE(Window(c.moduleLoads ? &link : nullptr).FormCreate());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, QString::fromLatin1(c.box) == QLatin1String("module")
+                                     ? kModuleBox
+                                     : kDatabaseBox);
+        EXPECT_EQ(shown[0].title, QStringLiteral("Pistalon"));
+        EXPECT_TRUE(shown[0].informative.startsWith(c.cause)) << shown[0].informative.toStdString();
+        EXPECT_TRUE(shown[0].informative.endsWith(c.causeEnd))
+            << shown[0].informative.toStdString();
+        const QStringList filed = ErrorFileText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(filed.size(), 1);
+        EXPECT_EQ(filed[0].mid(20), shown[0].text + QLatin1Char(' ') + shown[0].informative);
+        window.reset();
+    }
+}
+
+// Started at log-in after a power cut, the program waits for a database still booting.
+TEST(MainWindowWait, ADatabaseThatComesUpDuringTheWaitIsUsed) {
+    twtest::ScratchServer server;
+    twtest::TestDb db(server.Info());
+    db.Exec("INSERT INTO cad_bomba (bomba, origem, equivalente, ativa) VALUES (3, 1, '01', 'S')");
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    const tw::ConnectionSettings s = db.Settings();
+    QFile ini(work.filePath(QStringLiteral("tankwarden.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Bombas]\nEmpresa=1\n[Mysql]\nHost=%1\nPort=%2\nUser=%3\n"
+                             "Password=%4\nDatabase=%5\n")
+                  .arg(s.host)
+                  .arg(s.port)
+                  .arg(s.user, s.password, s.database)
+                  .toUtf8());
+    ini.close();
+    std::vector<tw::Dialogs::Shown> shown;
+    tw::Dialogs::SetResponder([&shown](const tw::Dialogs::Shown &box) {
+        shown.push_back(box);
+        return tw::Dialogs::Ok;
+    });
+    tw::FakeModule module;
+    tw::MainWindowDeps deps;
+    deps.module = &module;
+    deps.settingsPath = ini.fileName();
+    deps.executablePath = QCoreApplication::applicationFilePath();
+    deps.waitSeconds = 120;
+    server.Down();
+    auto window = std::make_unique<tw::TfrmTankWarden>(deps);
+    QString tipWhileWaiting;
+    QTimer::singleShot(1500, [&] {
+        tipWhileWaiting = In::nid(*window)->toolTip();
+        server.Up();
+    });
+    EXPECT_TRUE(window->FormCreate());
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(tipWhileWaiting.startsWith(QStringLiteral("Quorix\nAguardando o banco de dados")))
+        << tipWhileWaiting.toStdString();
+    EXPECT_TRUE(window->Polling());
+    EXPECT_EQ(In::nid(*window)->toolTip(), QStringLiteral("Quorix"));
+
+    // with no time left the box comes as before, after the wait
+    window.reset();
+    server.Down();
+    deps.waitSeconds = 2;
+    window = std::make_unique<tw::TfrmTankWarden>(deps);
+    EXPECT_FALSE(window->FormCreate());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Aplicativo sem acesso ao MySQL!"));
+    window.reset();
+    tw::Dialogs::SetResponder(nullptr);
+    QDir::setCurrent(previous);
+}
+
+TEST_F(MainWindowTest, StationCodesWithoutPumpsAreFiledAndShownWithoutABox) {
+    WriteSettings(QStringLiteral("Empresa=5\nAuxiliar=6\nSocket=10.1.2.3:7000\n"));
+    tw::TfrmTankWarden &w = Window();
+    ASSERT_TRUE(w.FormCreate());
+    EXPECT_TRUE(shown.empty()) << "an unattended start is not held up";
+    EXPECT_TRUE(w.Polling());
+    const QString expected = QStringLiteral(
+        "Nenhuma bomba ativa em cad_bomba para as origens 5 e 6 (Empresa e Auxiliar na "
+        "configuração): todo abastecimento falhará com \"fora do mapa de bombas\".");
+    EXPECT_EQ(ErrorFileText().mid(20), expected + QStringLiteral("\r\n"));
+    EXPECT_TRUE(In::Label2(w)->text().contains(expected)) << In::Label2(w)->text().toStdString();
+}
 
 TEST_F(MainWindowTest, StartUpLinksConnectsMapsAndRunsTheFirstCycleOnTheCaptureThread) {
     WriteSettings();
@@ -230,6 +389,9 @@ TEST_F(MainWindowTest, APumpMapFailureStopsStartUpWithTheReport) {
     EXPECT_EQ(module.count(QStringLiteral("LeAbastecimento")), 0);
     EXPECT_FALSE(w.Polling());
     EXPECT_TRUE(In::Label2(w)->text().contains(QStringLiteral("No database selected")));
+    EXPECT_EQ(In::nid(w)->toolTip(),
+              QStringLiteral("Quorix\nAbastecimentos não estão sendo capturados"))
+        << "the tray shows the stopped state";
 }
 
 TEST_F(MainWindowTest, ClockCommandAddsOneLineAndNothingElse) {
@@ -315,6 +477,7 @@ TEST_F(MainWindowTest, PricesCommandPausesPollingAndAlwaysStartsItAgain) {
         return module.count(QStringLiteral("LeAbastecimento")) >= before + 2;
     })) << "polls after the command";
     EXPECT_TRUE(In::Label2(stopped)->text().isEmpty()) << In::Label2(stopped)->text().toStdString();
+    EXPECT_EQ(In::nid(stopped)->toolTip(), QStringLiteral("Quorix"));
 }
 
 TEST_F(MainWindowTest, ClosingHidesOrMinimisesAndMostrarShows) {
