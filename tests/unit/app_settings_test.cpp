@@ -23,7 +23,7 @@ const char *kStation = "[Bombas]\r\n"
                        "\r\n"
                        "[MYSQL]\r\n"
                        "Host=\r\n"
-                       "Port=$CEA\r\n"
+                       "Port=$CEB\r\n"
                        "Database=  posto  \r\n"
                        "junk line without equals\r\n";
 
@@ -61,8 +61,8 @@ TEST(IniFile, ReadsIntegersWithHexadecimalForms) {
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Bombas"), QStringLiteral("Auxiliar"), 0), 0);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Bombas"), QStringLiteral("Serial"), 7), 7)
         << "an empty text does not convert: default";
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Mysql"), QStringLiteral("Port"), 3306), 3306 + 0)
-        << "$CEA is 3306";
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Mysql"), QStringLiteral("Port"), 3306), 3307)
+        << "$CEB is 3307";
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Mysql"), QStringLiteral("Absent"), 3306), 3306);
 
     const IniFile odd = IniFile::FromText(QStringLiteral("[a]\nx=0x\ny=-12\nz=0X10\nw=1 2\n"));
