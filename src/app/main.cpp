@@ -6,6 +6,7 @@
 #include "app/TerminationSignals.h"
 #include "automation/LoadedModule.h"
 #include "prices/Dialogs.h"
+#include "store/Failure.h"
 
 #include <cstdio>
 
@@ -16,7 +17,15 @@ int main(int argc, char **argv) {
     }
     tw::Application app(argc, argv);
     tw::InstanceGuard guard;
-    if (!guard.Acquire()) {
+    bool alone = false;
+    try {
+        alone = guard.Acquire();
+    } catch (const tw::Failure &failure) { // without the lock a second copy would go unseen
+        qWarning("tankwarden: %s", qUtf8Printable(failure.message()));
+        tw::ShowErrorReport(failure);
+        return 1;
+    }
+    if (!alone) {
         tw::Dialogs::Message(QStringLiteral("Você não pode executar outra cópia do aplicativo"),
                              QStringLiteral("Information"), tw::Dialogs::Icon::Information);
         return 0;
