@@ -67,16 +67,42 @@ start_simulator() { # extra simulator arguments...
     SIM_PORT=$(grep -o '[0-9]\+' "$E2E_WORK/sim.ready" | head -1)
 }
 
-start_x() { # an X server with a system tray
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_WORK/display" \
-        2>"$E2E_WORK/xvfb.log" &
-    E2E_PIDS+=($!)
-    wait_for 10 "Xvfb" test -s "$E2E_WORK/display"
-    export DISPLAY=":$(cat "$E2E_WORK/display")"
+start_x() { # an X server of our own, with a system tray
+    local attempt display pid
+    for attempt in $(seq 1 10); do
+        # A display number far above those that servers started with -displayfd take (they
+        # count up from 0, and one such server starting or ending while another does has
+        # left a test with a display it could not open).
+        display=$((200 + RANDOM % 800))
+        [ ! -e "/tmp/.X$display-lock" ] || continue
+        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp 2>"$E2E_WORK/xvfb.log" &
+        pid=$!
+        if x_server_up "$display" "$pid"; then
+            E2E_PIDS+=("$pid")
+            export DISPLAY=":$display"
+            break
+        fi
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        [ "$attempt" -lt 10 ] || fail "no X server came up: $(cat "$E2E_WORK/xvfb.log")"
+    done
     trayer --edge top --align right --widthtype request --heighttype pixel --height 32 \
         --SetDockType true --transparent false --tint 0x404040 >"$E2E_WORK/trayer.log" 2>&1 &
     E2E_PIDS+=($!)
     wait_for 30 "the tray" tray_started
+}
+# x_server_up DISPLAY PID: waits (30 s at most) until the server PID holds DISPLAY and
+# answers on it; fails at once when it has ended (the display was taken).
+x_server_up() {
+    local deadline=$(($(date +%s) + 30))
+    while kill -0 "$2" 2>/dev/null && [ "$(date +%s)" -lt "$deadline" ]; do
+        if [ "$(tr -dc 0-9 <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ] &&
+            xdpyinfo -display ":$1" >/dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
 }
 tray_started() { xdotool search --classname '^panel$'; }
 
