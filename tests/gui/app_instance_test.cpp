@@ -101,6 +101,14 @@ TEST(InstanceGuard, AnyOtherLockFailureIsNamedNotTakenForASecondCopy) {
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          },
          false, "failed: Não foi possível criar o arquivo de trava %1: %2 não é uma pasta"},
+        {"a lock file that can be neither read nor removed", "locked-away",
+         [](const QDir &d) {
+             d.mkdir(QStringLiteral("locked-away"));
+             QFile f(d.filePath(QStringLiteral("locked-away/tankwarden.lock")));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.setPermissions(QFileDevice::Permissions());
+         },
+         true, "failed: O arquivo de trava %1 existe, mas não pode ser lido nem removido"},
         {"an empty lock file, its writer dead before writing it", "left-over",
          [](const QDir &d) {
              d.mkdir(QStringLiteral("left-over"));
