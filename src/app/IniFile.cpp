@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
+
+#include <array>
 
 namespace tw {
 
@@ -22,13 +25,47 @@ QString unquoted(const QString &value) {
     return value;
 }
 
+// Bytes 0x80..0x9F of Windows-1252; the rest of the code page is Latin-1. The five bytes the
+// code page leaves undefined keep their C1 control codes, as Windows itself maps them.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(const QByteArray &bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text[i] =
+            QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte));
+    }
+    return text;
+}
+
 } // namespace
+
+QString DecodeSettingsText(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        return text;
+    }
+    // A UTF-8 byte-order mark before text of the code page (a file edited by two editors) is
+    // still only a mark, not three letters in front of the first section's name.
+    const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    return fromWindows1252(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes);
+}
 
 IniFile::IniFile(const QString &path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        parse(QString::fromUtf8(file.readAll()));
+        parse(DecodeSettingsText(file.readAll()));
     }
+}
+
+IniFile IniFile::FromBytes(const QByteArray &bytes) {
+    return FromText(DecodeSettingsText(bytes));
 }
 
 IniFile IniFile::FromText(const QString &text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <map>
 
@@ -15,6 +16,8 @@ public:
     // Reads the file at once; a file that cannot be read behaves as an empty one.
     explicit IniFile(const QString &path);
     static IniFile FromText(const QString &text);
+    // The file's bytes, decoded by DecodeSettingsText.
+    static IniFile FromBytes(const QByteArray &bytes);
 
     QString ReadString(const QString &section, const QString &key,
                        const QString &defaultValue) const;
@@ -28,6 +31,10 @@ private:
     void parse(const QString &text);
     std::map<std::pair<QString, QString>, QString> values_; // (section, key) in lower case
 };
+
+// A settings file's text: UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252, the
+// code page a file written on a Windows station is in.
+QString DecodeSettingsText(const QByteArray &bytes);
 
 // The settings file of an executable: its path with the extension replaced by ".ini", or
 // ".ini" appended when the name has none.

@@ -29,7 +29,7 @@ TerminationSignals::TerminationSignals(std::function<void()> onTerminate, QObjec
     : QObject(parent)
     , onTerminate_(std::move(onTerminate)) {
 #ifdef Q_OS_UNIX
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         qWarning("tankwarden: termination signals not handled: socketpair failed");
         return;
     }

@@ -6,7 +6,9 @@
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
 #include "automation/LoadedModule.h"
+#include "store/Failure.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorReport.h"
 
 #include <QDir>
 #include <cstdio>
@@ -34,7 +36,15 @@ int main(int argc, char **argv) {
 
     tw::Application app(argc, argv);
     tw::InstanceGuard guard;
-    if (!guard.Acquire()) {
+    bool alone = false;
+    try {
+        alone = guard.Acquire();
+    } catch (const tw::Failure &failure) { // without the lock a second copy would go unseen
+        qWarning("tankwarden: %s", qUtf8Printable(failure.message()));
+        tw::ShowErrorReport(failure);
+        return 1;
+    }
+    if (!alone) {
         tw::Dialogs::Message(QStringLiteral("Você não pode executar outra cópia do aplicativo"),
                              QStringLiteral("Information"), tw::Dialogs::Icon::Information);
         return 0;

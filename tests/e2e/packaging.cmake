@@ -12,7 +12,7 @@ add_test(NAME packaging.build COMMAND bash ${pkg_test} build)
 set_tests_properties(packaging.build PROPERTIES
     FIXTURES_SETUP tw_package LABELS packaging TIMEOUT 3600 ENVIRONMENT "${pkg_env}")
 
-foreach(check contents desktop cli e2e)
+foreach(check contents lintian desktop cli e2e)
     add_test(NAME packaging.${check} COMMAND bash ${pkg_test} ${check})
     set_tests_properties(packaging.${check} PROPERTIES
         FIXTURES_REQUIRED tw_package LABELS packaging TIMEOUT 300 ENVIRONMENT "${pkg_env}")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks of the Debian package, run by CTest (label "packaging"):
 #   packaging_test.sh build     builds the package (cmake --build BUILD --target package)
-#   packaging_test.sh contents  control fields, dependencies, paths, conffile, example settings
+#   packaging_test.sh contents  control fields, dependencies, paths, conffile, example settings,
+#                               the copyright file and the Debian changelog
+#   packaging_test.sh lintian   lintian finds no error in the package
 #   packaging_test.sh desktop   the .desktop entries and the icon they name
 #   packaging_test.sh cli       --version and --help of the installed program
 #   packaging_test.sh e2e       the installed program records fills from concentrator-sim in a
@@ -77,7 +79,7 @@ check_contents() {
     depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g')
     echo "Depends: $(field Depends)"
     local pkg elf
-    for pkg in libqt6widgets6 libmariadb3 qt6-qpa-plugins; do
+    for pkg in libqt6widgets6 libmariadb3 qt6-qpa-plugins qt6-translations-l10n; do
         grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg"
     done
     # Every library a shipped binary links comes from a package the control file names, so
@@ -98,7 +100,8 @@ check_contents() {
 -rwxr-xr-x ./opt/tankwarden/concentrator-sim
 -rw-r--r-- ./opt/tankwarden/libautomacao.so
 -rwxr-xr-x ./opt/tankwarden/tankwarden-session
--rw-r--r-- ./opt/tankwarden/tankwarden.ini
+lrwxrwxrwx ./opt/tankwarden/tankwarden.ini -> /etc/tankwarden/tankwarden.ini
+-rw-r--r-- ./etc/tankwarden/tankwarden.ini
 -rw-r--r-- ./opt/tankwarden/tankwarden-autostart.desktop
 -rw-r--r-- ./opt/tankwarden/db/schema.sql
 -rw-r--r-- ./opt/tankwarden/db/grants.sql
@@ -106,15 +109,19 @@ lrwxrwxrwx ./usr/bin/tankwarden -> /opt/tankwarden/tankwarden
 -rw-r--r-- ./usr/share/applications/tankwarden.desktop
 -rw-r--r-- ./usr/share/icons/hicolor/64x64/apps/tankwarden.png
 -rw-r--r-- ./usr/share/doc/tankwarden/installing.md
+-rw-r--r-- ./usr/share/doc/tankwarden/copyright
+-rw-r--r-- ./usr/share/doc/tankwarden/changelog.gz
+-rw-r--r-- ./usr/share/lintian/overrides/tankwarden
 EXPECTED
     cmp -s "$OPT/db/schema.sql" "$PKG_SRC/db/schema.sql" || fail "schema.sql differs from db/schema.sql"
     # The station's edited settings survive upgrades.
-    dpkg-deb --ctrl-tarfile "$DEB" | tar -xO ./conffiles | grep -qx /opt/tankwarden/tankwarden.ini ||
+    dpkg-deb --ctrl-tarfile "$DEB" | tar -xO ./conffiles | grep -qx /etc/tankwarden/tankwarden.ini ||
         fail "tankwarden.ini is not a conffile"
     # Stripping must keep the version block that the window caption is read from.
     grep -qa 'TW-VERSION-INFO' "$OPT/tankwarden" || fail "the installed program lost its version block"
 
-    check_example_settings "$OPT/tankwarden.ini"
+    check_example_settings "$ROOT/etc/tankwarden/tankwarden.ini"
+    check_debian_documents
     # The privileges the documentation gives are the ones the installed script grants.
     local statement
     while read -r statement; do
@@ -139,6 +146,33 @@ check_example_settings() {
     [ "$found" -gt 0 ] || fail "no settings keys found in src/app/Startup.cpp"
     # Nothing in the example is active: the installed file behaves as no file at all.
     if grep -vE '^(;.*|\[[A-Za-z]+\]|)$' "$ini"; then fail "example settings hold active lines"; fi
+}
+
+# The copyright file in the machine-readable format, and the changelog of this very version,
+# compressed as Debian wants it (gzip -9, no file name or time stamp inside).
+check_debian_documents() {
+    local doc="$ROOT/usr/share/doc/tankwarden"
+    head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "copyright is not in the machine-readable format"
+    grep -q '^Files: \*$' "$doc/copyright" && grep -q '^License: ' "$doc/copyright" ||
+        fail "copyright lacks a Files or License field"
+    file "$doc/changelog.gz" | grep -q 'gzip compressed data, max compression' ||
+        fail "changelog.gz: $(file "$doc/changelog.gz")"
+    file "$doc/changelog.gz" | grep -qE 'was "|last modified' && fail "changelog.gz keeps a name or a time"
+    local first
+    first=$(gzip -dc "$doc/changelog.gz" | head -1)
+    [ "$first" = "tankwarden ($(dpkg-deb -f "$DEB" Version)) unstable; urgency=medium" ] ||
+        fail "changelog.gz starts: $first"
+}
+
+check_lintian() {
+    DEB=$(the_deb)
+    local out rc=0
+    out=$(lintian --tag-display-limit 0 --fail-on error "$DEB" 2>&1) || rc=$?
+    echo "$out"
+    [ "$rc" -eq 0 ] || fail "lintian finds errors (status $rc)"
+    grep -q '^E: ' <<<"$out" && fail "lintian reports errors"
+    return 0
 }
 
 check_desktop() {
@@ -220,8 +254,11 @@ FILLS
 }
 
 write_settings() {
-    # the station's settings, logging in as the user the installed grants create
-    { station_ini; printf 'User=pkg_station\nPassword=pkg-Station-pw\n'; } >"$OPT/tankwarden.ini"
+    # the station's settings, logging in as the user the installed grants create; the
+    # program reads them through the link beside it, pointed into this root
+    local ini="$ROOT/etc/tankwarden/tankwarden.ini"
+    { station_ini; printf 'User=pkg_station\nPassword=pkg-Station-pw\n'; } >"$ini"
+    ln -sfn "$ini" "$OPT/tankwarden.ini"
 }
 
 # run_program DIR LOG COMMAND...: the installed program, headless, with DIR as its working
@@ -273,6 +310,9 @@ $rows"
     local cwd
     cwd=$(readlink "/proc/$APP/cwd")
     [ "$cwd" = "$WORK/home/.local/state/tankwarden" ] || fail "the session starter ran it in $cwd"
+    # and it waits for a station still booting
+    tr '\0' ' ' <"/proc/$APP/cmdline" | grep -q -- '--wait 120' ||
+        fail "the session starter does not wait: $(tr '\0' ' ' <"/proc/$APP/cmdline")"
     stop_process "$APP"
 }
 
@@ -282,6 +322,7 @@ contents) check_contents ;;
 desktop) check_desktop ;;
 cli) check_cli ;;
 e2e) check_e2e ;;
-*) fail "usage: packaging_test.sh build|contents|desktop|cli|e2e" ;;
+lintian) check_lintian ;;
+*) fail "usage: packaging_test.sh build|contents|lintian|desktop|cli|e2e" ;;
 esac
 echo "packaging $1: ok"

@@ -11,7 +11,7 @@ cat >"$E2E_WORK/fills.txt" <<'FILLS'
 ZZ|10.00|1.000|10.000|12/10/2026|08:17|ZZ broken nozzle|1000|1.000
 08|46.99|10.000|4.699|12/10/2026|08:18|08 46.99 10.000 4.699|10000|500.000
 FILLS
-start_simulator --scenario "$E2E_WORK/fills.txt"
+start_simulator --verbose --scenario "$E2E_WORK/fills.txt"
 install_program "$(station_ini)"
 export QT_QPA_PLATFORM=offscreen LC_ALL=en_US.UTF-8
 start_program
@@ -38,8 +38,16 @@ kill -0 "$APP_PID" || fail "the program ended"
 kill -TERM "$APP_PID"
 wait_for 10 "the program to end on SIGTERM" bash -c "! kill -0 $APP_PID"
 wait "$APP_PID" || fail "the program ended with status $? on SIGTERM"
+greetings=$(grep -c '^<- HELLO|' "$E2E_WORK/sim.log")
 start_program
-sleep 3
+# the concentrator's answer to the first poll of the program started again
+first_answer() {
+    awk -v seen="$greetings" '/^<- HELLO\|/ { n++ } n > seen && /^-> FILL\|/ { print; found = 1; exit }
+        END { exit !found }' "$E2E_WORK/sim.log"
+}
+wait_for 30 "the program started again to poll" first_answer
+grep -qE '^-> FILL\|[0-9]+\|0\*' <<<"$(first_answer)" ||
+    fail "the last fill was handed out again: $(first_answer)"
 kill -0 "$APP_PID" || fail "the program did not start again"
 [ "$(sql 'SELECT COUNT(*) FROM bicos')" = 3 ] || fail "a fill was recorded twice: $(sql 'SELECT id, bico FROM bicos')"
 echo "recording end to end: passed"

@@ -1,6 +1,8 @@
-// Takes the single-instance lock at the path given, says whether it got it, and keeps it
-// until its standard input closes.
+// Takes the single-instance lock at the path given, says whether it got it ("acquired",
+// "refused" or "failed: " and the failure's message), and keeps it until its standard input
+// closes.
 #include "app/InstanceGuard.h"
+#include "store/Failure.h"
 
 #include <cstdio>
 #include <iostream>
@@ -11,7 +13,11 @@ int main(int argc, char **argv) {
         return 2;
     }
     tw::InstanceGuard guard(QString::fromLocal8Bit(argv[1]));
-    std::puts(guard.Acquire() ? "acquired" : "refused");
+    try {
+        std::puts(guard.Acquire() ? "acquired" : "refused");
+    } catch (const tw::Failure &failure) {
+        std::printf("failed: %s\n", failure.message().toUtf8().constData());
+    }
     std::fflush(stdout);
     for (std::string line; std::getline(std::cin, line);) {
     }

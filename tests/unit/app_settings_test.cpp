@@ -3,9 +3,11 @@
 #include "store/Failure.h"
 
 #include "Caught.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 using tw::IniFile;
@@ -23,7 +25,7 @@ const char *kStation = "[Bombas]\r\n"
                        "\r\n"
                        "[MYSQL]\r\n"
                        "Host=\r\n"
-                       "Port=$CEA\r\n"
+                       "Port=$CEB\r\n"
                        "Database=  posto  \r\n"
                        "junk line without equals\r\n";
 
@@ -61,8 +63,8 @@ TEST(IniFile, ReadsIntegersWithHexadecimalForms) {
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Bombas"), QStringLiteral("Auxiliar"), 0), 0);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Bombas"), QStringLiteral("Serial"), 7), 7)
         << "an empty text does not convert: default";
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Mysql"), QStringLiteral("Port"), 3306), 3306 + 0)
-        << "$CEA is 3306";
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Mysql"), QStringLiteral("Port"), 3306), 3307)
+        << "$CEB is 3307";
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Mysql"), QStringLiteral("Absent"), 3306), 3306);
 
     const IniFile odd = IniFile::FromText(QStringLiteral("[a]\nx=0x\ny=-12\nz=0X10\nw=1 2\n"));
@@ -79,6 +81,53 @@ TEST(IniFile, MissingFileGivesEveryDefault) {
                              QStringLiteral("127.0.0.1")),
               QStringLiteral("127.0.0.1"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Mysql"), QStringLiteral("Port"), 3306), 3306);
+}
+
+struct EncodingCase {
+    const char *what;
+    QByteArray bytes;
+    const char *database; // expected, UTF-8
+    const char *socket;   // expected, UTF-8
+};
+
+// Files as they arrive at a station: written on Linux (UTF-8) or brought from a Windows
+// station (its ANSI code page, Windows-1252), read from disk as the program reads them.
+TEST(IniFile, ReadsUtf8AndOtherwiseTheWindowsCodePage) {
+    const EncodingCase cases[] = {
+        {"UTF-8", "[Mysql]\nDatabase=posto_conceição\n[Bombas]\nSocket=/srv/São João\n",
+         "posto_conceição", "/srv/São João"},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF[Mysql]\nDatabase=posto_conceição\n[Bombas]\nSocket=/srv/São João\n",
+         "posto_conceição", "/srv/São João"},
+        {"Windows-1252",
+         "[Mysql]\r\nDatabase=posto_concei\xE7\xE3o\r\n[Bombas]\r\nSocket=C:\\S\xE3o Jo\xE3o\r\n",
+         "posto_conceição", "C:\\São João"},
+        {"Windows-1252 beyond Latin-1",
+         "[Mysql]\nDatabase=\x80 \x93"
+         "a\xE7\xE3o\x94 \x8A\x9F\n[Bombas]\nSocket=\x81\x9D\n",
+         "€ “ação” ŠŸ", "\xC2\x81\xC2\x9D"},
+        {"Windows-1252 behind a UTF-8 byte-order mark",
+         "\xEF\xBB\xBF[Mysql]\nDatabase=a\xE7\xE3o\n[Bombas]\nSocket=x\n", "ação", "x"},
+        {"UTF-8 broken by one byte: all of it is the code page",
+         "[Mysql]\nDatabase=ação\n[Bombas]\nSocket=\xFF\n", "aÃ§Ã£o", "ÿ"},
+        {"UTF-8 cut inside a character", "[Mysql]\nDatabase=a\n[Bombas]\nSocket=\xC3", "a", "Ã"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("tankwarden.ini"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const IniFile ini(path);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Mysql"), QStringLiteral("Database"), QString()),
+                  QString::fromUtf8(c.database))
+            << c.what;
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Bombas"), QStringLiteral("Socket"), QString()),
+                  QString::fromUtf8(c.socket))
+            << c.what;
+    }
 }
 
 TEST(IniFile, ValuesAreCutAt2047CharactersAndKeysBeforeAnySectionAreIgnored) {
