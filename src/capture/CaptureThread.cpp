@@ -4,6 +4,23 @@
 
 namespace tw {
 
+namespace {
+
+// Runs its action when the scope ends, however it ends.
+class RearmOnExit {
+public:
+    explicit RearmOnExit(std::function<void()> action)
+        : action_(std::move(action)) {}
+    ~RearmOnExit() { action_(); }
+    RearmOnExit(const RearmOnExit &) = delete;
+    RearmOnExit &operator=(const RearmOnExit &) = delete;
+
+private:
+    std::function<void()> action_;
+};
+
+} // namespace
+
 // Collects what a cycle shows, to be handed to the window in one report.
 class CaptureThread::View : public CycleView {
 public:
@@ -77,6 +94,12 @@ void CaptureThread::Run(std::function<bool()> job, std::function<void(bool)> don
 void CaptureThread::runCycle() {
     Timer1->stop();
     bool backlog = false;
+    // Armed again whatever happens below, publishing the report included.
+    const RearmOnExit rearm([this, &backlog] {
+        if (polling_ && Timer1) {
+            Timer1->start(backlog ? 0 : kPollIntervalMs);
+        }
+    });
     try {
         backlog = cycle_->Timer1Timer();
     } catch (const std::exception &failure) {
@@ -84,9 +107,6 @@ void CaptureThread::runCycle() {
         qWarning("tankwarden: poll cycle: %s", failure.what());
     } catch (...) {
         qWarning("tankwarden: poll cycle: unknown failure");
-    }
-    if (polling_) {
-        Timer1->start(backlog ? 0 : kPollIntervalMs);
     }
     publish();
 }
