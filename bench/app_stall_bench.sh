@@ -44,7 +44,8 @@ end_run() {
     kill -0 "$APP_PID" || fail "the program ended during the $1 run"
     kill -TERM "$APP_PID"
     wait_for 10 "the program to end" bash -c "! kill -0 $APP_PID"
-    RESULTS+=("$(printf '%-18s %s fills-recorded %s' "$1" "$(cat "$2")" "$fills")")
+    RESULTS+=("$(printf '%-18s %s fills-recorded %s\n  %-18s%s' "$1" "$(head -1 "$2")" "$fills" "" \
+        "$(tail -n +2 "$2")")")
 }
 
 start_database
@@ -65,6 +66,7 @@ kill -STOP "$DB_PID"
 sleep "$FREEZE_SECONDS"
 kill -CONT "$DB_PID"
 wait "$probe"
+echo "  (the server stopped from 5 s to $((5 + FREEZE_SECONDS)) s of the probe's run)" >>"$E2E_WORK/probe-frozen.txt"
 # the fills taken meanwhile are recorded once the server answers again
 wait_for 60 "the backlog recorded" journal_all_recorded
 end_run "database stopped" "$E2E_WORK/probe-frozen.txt"

@@ -18,6 +18,8 @@
 
 #define TICK_MS 20
 #define SETTLE_MS 2000 /* after the last ping, for the answers still on their way */
+#define EPISODE_MS 20  /* stalls longer than this are listed, each with its peak and time */
+#define EPISODES_SHOWN 5
 
 static double now_ms(void) {
     struct timespec t;
@@ -33,7 +35,8 @@ static void answer_ping(Display *display, XEvent *event, Atom protocols, Atom pi
     }
     XEvent reply = *event;
     reply.xclient.window = root;
-    XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+    /* as Qt answers */
+    XSendEvent(display, root, False, StructureNotifyMask | SubstructureRedirectMask, &reply);
     XFlush(display);
 }
 
@@ -107,8 +110,9 @@ int main(int argc, char **argv) {
     Window root = DefaultRootWindow(display);
     Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     Atom ping = XInternAtom(display, "_NET_WM_PING", False);
-    /* the answers go to the root window, to clients listening for its substructure */
-    XSelectInput(display, root, SubstructureNotifyMask);
+    /* the answers go to the root window, to clients listening for its structure (as Qt sends
+     * them) or its substructure (as window managers are told to expect) */
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
 
     long ticks = seconds * 1000 / TICK_MS;
     double *sent = calloc((size_t)ticks, sizeof *sent);
@@ -180,6 +184,10 @@ int main(int argc, char **argv) {
     double *stalls = calloc((size_t)ticks, sizeof *stalls);
     long answered = 0, compared = 0, worst_tick = -1;
     double worst = 0, reference_worst = 0;
+    /* consecutive pings held up by one stall make one episode */
+    long episodes = 0;
+    int in_episode = 0;
+    double episode_peak[EPISODES_SHOWN], episode_at[EPISODES_SHOWN];
     for (long i = 0; i < ticks; ++i) {
         if (reference_wait[i] < 0) {
             continue; /* nothing to compare with */
@@ -195,6 +203,21 @@ int main(int argc, char **argv) {
             worst = stall;
             worst_tick = i;
         }
+        if (stall <= EPISODE_MS) {
+            in_episode = 0;
+            continue;
+        }
+        if (!in_episode) {
+            in_episode = 1;
+            if (episodes < EPISODES_SHOWN) {
+                episode_peak[episodes] = 0;
+                episode_at[episodes] = (sent[i] - start) / 1000.0;
+            }
+            ++episodes;
+        }
+        if (episodes <= EPISODES_SHOWN && stall > episode_peak[episodes - 1]) {
+            episode_peak[episodes - 1] = stall;
+        }
     }
     qsort(stalls, (size_t)compared, sizeof *stalls, compare);
     printf("pings %ld answered %ld compared %ld longest-stall %.1f ms at %.1f s p99 %.1f ms "
@@ -203,6 +226,11 @@ int main(int argc, char **argv) {
            worst_tick >= 0 ? (sent[worst_tick] - start) / 1000.0 : 0.0,
            compared ? stalls[(compared * 99) / 100] : 0.0, compared ? stalls[compared / 2] : 0.0,
            reference_worst);
+    printf("  stalls over %d ms: %ld", EPISODE_MS, episodes);
+    for (long k = 0; k < episodes && k < EPISODES_SHOWN; ++k) {
+        printf("%s%.1f ms at %.1f s", k ? ", " : " (", episode_peak[k], episode_at[k]);
+    }
+    printf("%s\n", episodes ? ")" : "");
     XCloseDisplay(display);
     free(sent);
     free(target_wait);
