@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,11 @@ bool readOptions(int argc, char **argv, std::initializer_list<Option> options) {
 int RunBench(int argc, char **argv, const char *usage, std::initializer_list<Option> options,
              const std::function<int()> &run) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // a private runtime folder when the session has none, as Qt wants one
+    const QTemporaryDir runtime;
+    if (runtime.isValid()) {
+        setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 0);
+    }
     QApplication app(argc, argv);
     const std::string name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString();
     if (!readOptions(argc, argv, options)) {

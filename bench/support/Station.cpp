@@ -67,7 +67,11 @@ StationWindow::StationWindow(tw::Module &module, const tw::ConnectionSettings &d
     window_->show();
 }
 
-StationWindow::~StationWindow() = default;
+StationWindow::~StationWindow() {
+    window_.reset();
+    // out of the folder before it goes, so that processes started later have a working folder
+    QDir::setCurrent(QDir::tempPath());
+}
 
 void StationWindow::CheckNoFailures() const {
     if (window_->errosTry() == 0) {
