@@ -40,8 +40,7 @@ public:
     Query &operator=(const Query &) = delete;
 
     // The statement as lines; each is followed by CR LF when sent.
-    QStringList &SQL() { return sql_; }
-    const QStringList &SQL() const { return sql_; }
+    void SetSQL(QStringList lines) { sql_ = std::move(lines); }
     void Clear(); // closes, empties the text and forgets the parameters
     void Add(const QString &line) { sql_.append(line); }
     // The statement text: every line followed by CR LF, the last one too.
