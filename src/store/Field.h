@@ -11,9 +11,8 @@ namespace tw {
 // NULL reads as 0, the empty text, the date-time 1899-12-30 00:00 or 0.
 class Field {
 public:
-    Field(QString name, int type, std::optional<QByteArray> value)
+    Field(QString name, std::optional<QByteArray> value)
         : name_(std::move(name))
-        , type_(type)
         , value_(std::move(value)) {}
     const QString &Name() const { return name_; }
     bool IsNull() const { return !value_.has_value(); }
@@ -28,7 +27,6 @@ public:
 
 private:
     QString name_;
-    [[maybe_unused]] int type_;
     std::optional<QByteArray> value_;
 };
 

@@ -121,7 +121,7 @@ void Query::Open() {
         columns_.push_back(Column{QString::fromUtf8(f.name, f.name_length),
                                   QString::fromUtf8(f.org_name, f.org_name_length),
                                   QString::fromUtf8(f.org_table, f.org_table_length),
-                                  QString::fromUtf8(f.db, f.db_length), static_cast<int>(f.type)});
+                                  QString::fromUtf8(f.db, f.db_length)});
     }
     rows_.clear();
     rows_.reserve(static_cast<std::size_t>(mysql_num_rows(result.get())));
@@ -184,9 +184,9 @@ Field Query::FieldByName(const QString &name) const {
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
     }
     if (Eof()) {
-        return Field(columns_[i].name, columns_[i].type, std::nullopt);
+        return Field(columns_[i].name, std::nullopt);
     }
-    return Field(columns_[i].name, columns_[i].type, rows_[row_][i]);
+    return Field(columns_[i].name, rows_[row_][i]);
 }
 
 void Query::Insert() {

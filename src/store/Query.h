@@ -74,7 +74,6 @@ private:
         QString orgName;
         QString orgTable;
         QString database;
-        int type = 0;
     };
     int columnIndex(const QString &name) const;
 

@@ -11,7 +11,7 @@
 namespace {
 
 tw::Field field(std::optional<QByteArray> value) {
-    return tw::Field("f", 0, std::move(value));
+    return tw::Field("f", std::move(value));
 }
 
 TEST(store_FieldNull, ReadsAsZeroEmptyOrTheZeroDate) {
