@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <string>
 
 namespace tw {
 
@@ -11,9 +13,8 @@ namespace tw {
 // NULL reads as 0, the empty text, the date-time 1899-12-30 00:00 or 0.
 class Field {
 public:
-    Field(QString name, std::optional<QByteArray> value)
-        : name_(std::move(name))
-        , value_(std::move(value)) {}
+    // Copies the value.
+    Field(QString name, std::optional<QByteArrayView> value);
     const QString &Name() const { return name_; }
     bool IsNull() const { return !value_.has_value(); }
     qint32 AsInteger() const;
@@ -26,8 +27,10 @@ public:
     static QDateTime ZeroDateTime();
 
 private:
+    QByteArrayView bytes() const { return QByteArrayView(value_->data(), value_->size()); }
+
     QString name_;
-    std::optional<QByteArray> value_;
+    std::optional<std::string> value_; // short values need no allocation
 };
 
 } // namespace tw
