@@ -2,6 +2,7 @@
 
 #include "store/Failure.h"
 #include "store/Literal.h"
+#include "store/Names.h"
 
 #include <mysql.h>
 
@@ -13,8 +14,8 @@ QString paramKey(const QString &name) {
     return name.toLower();
 }
 
-QByteArray quotedName(const QString &name) {
-    return '`' + name.toUtf8().replace('`', "``") + '`';
+QByteArray quotedName(QByteArrayView name) {
+    return '`' + name.toByteArray().replace('`', "``") + '`';
 }
 
 } // namespace
@@ -105,39 +106,14 @@ void Query::Open() {
     if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size()))) {
         throw Connection::ErrorOf(h);
     }
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(h),
-                                                                    &mysql_free_result);
-    if (!result) {
+    MYSQL_RES *stored = mysql_store_result(h);
+    if (!stored) {
         if (mysql_field_count(h) != 0) {
             throw Connection::ErrorOf(h);
         }
         throw EDatabaseError(QStringLiteral("Can not open a Resultset"));
     }
-    const unsigned n = mysql_num_fields(result.get());
-    const MYSQL_FIELD *fields = mysql_fetch_fields(result.get());
-    columns_.clear();
-    for (unsigned i = 0; i < n; ++i) {
-        const MYSQL_FIELD &f = fields[i];
-        columns_.push_back(Column{QString::fromUtf8(f.name, f.name_length),
-                                  QString::fromUtf8(f.org_name, f.org_name_length),
-                                  QString::fromUtf8(f.org_table, f.org_table_length),
-                                  QString::fromUtf8(f.db, f.db_length)});
-    }
-    rows_.clear();
-    rows_.reserve(static_cast<std::size_t>(mysql_num_rows(result.get())));
-    while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
-        const unsigned long *lengths = mysql_fetch_lengths(result.get());
-        std::vector<std::optional<QByteArray>> values;
-        values.reserve(n);
-        for (unsigned i = 0; i < n; ++i) {
-            if (row[i]) {
-                values.emplace_back(QByteArray(row[i], static_cast<qsizetype>(lengths[i])));
-            } else {
-                values.emplace_back(std::nullopt);
-            }
-        }
-        rows_.push_back(std::move(values));
-    }
+    result_.Take(stored);
     row_ = 0;
     active_ = true;
 }
@@ -146,13 +122,12 @@ void Query::Close() {
     active_ = false;
     inserting_ = false;
     pending_.clear();
-    columns_.clear();
-    rows_.clear();
+    result_.Clear();
     row_ = 0;
 }
 
 int Query::RecordCount() const {
-    return active_ ? static_cast<int>(rows_.size()) : 0;
+    return active_ ? result_.RowCount() : 0;
 }
 
 void Query::First() {
@@ -166,27 +141,18 @@ void Query::Next() {
 }
 
 bool Query::Eof() const {
-    return !active_ || row_ >= static_cast<int>(rows_.size());
-}
-
-int Query::columnIndex(const QString &name) const {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    return !active_ || row_ >= result_.RowCount();
 }
 
 Field Query::FieldByName(const QString &name) const {
-    const int i = columnIndex(name);
+    bool spelledAlike = false;
+    const int i = result_.ColumnIndex(name, &spelledAlike);
     if (i < 0) {
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
     }
-    if (Eof()) {
-        return Field(columns_[i].name, std::nullopt);
-    }
-    return Field(columns_[i].name, rows_[row_][i]);
+    // the name as asked for, when spelled alike, spares a copy of the column's
+    return Field(spelledAlike ? name : result_.ColumnName(i),
+                 Eof() ? std::nullopt : result_.Value(row_, i));
 }
 
 void Query::Insert() {
@@ -201,25 +167,26 @@ void Query::SetFieldAsInteger(const QString &name, qint32 value) {
     if (!inserting_) {
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     }
-    const int i = columnIndex(name);
+    const int i = result_.ColumnIndex(name);
     if (i < 0) {
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
     }
-    pending_[i] = QString::number(value);
+    pending_[i] = QByteArray::number(value);
 }
 
 void Query::Post() {
     if (!inserting_) {
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     }
-    QString table;
-    QString database;
-    for (const Column &c : columns_) {
-        if (c.orgTable.isEmpty() || (!table.isEmpty() && c.orgTable != table)) {
+    QByteArrayView table;
+    QByteArrayView database;
+    for (int c = 0; c < result_.ColumnCount(); ++c) {
+        const QByteArrayView from = result_.OriginTable(c);
+        if (from.isEmpty() || (!table.isEmpty() && from != table)) {
             throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
         }
-        table = c.orgTable;
-        database = c.database;
+        table = from;
+        database = result_.OriginDatabase(c);
     }
     QByteArray names;
     QByteArray values;
@@ -228,27 +195,27 @@ void Query::Post() {
             names += ',';
             values += ',';
         }
-        names += quotedName(columns_[index].orgName);
-        values += literal.toUtf8();
+        names += quotedName(result_.OriginName(index));
+        values += literal;
     }
-    QByteArray statement = "insert into ";
+    QByteArray insert = "insert into ";
     if (!database.isEmpty()) {
-        statement += quotedName(database) + '.';
+        insert += quotedName(database) + '.';
     }
-    statement += quotedName(table) + " (" + names + ") values (" + values + ")";
-    connection_.Execute(statement);
+    insert += quotedName(table) + " (" + names + ") values (" + values + ")";
+    connection_.Execute(insert);
     const quint64 affected = connection_.AffectedRows();
     if (affected != 1) {
         throw EZSQLException(
             QStringLiteral("%1 record(s) updated. Only one record should have been updated.")
                 .arg(static_cast<qint64>(affected)));
     }
-    std::vector<std::optional<QByteArray>> row(columns_.size());
+    std::vector<std::optional<QByteArray>> row(static_cast<std::size_t>(result_.ColumnCount()));
     for (const auto &[index, literal] : pending_) {
-        row[static_cast<std::size_t>(index)] = literal.toUtf8();
+        row[static_cast<std::size_t>(index)] = literal;
     }
-    rows_.push_back(std::move(row));
-    row_ = static_cast<int>(rows_.size()) - 1;
+    result_.AppendRow(row);
+    row_ = result_.RowCount() - 1;
     inserting_ = false;
     pending_.clear();
 }

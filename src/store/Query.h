@@ -2,6 +2,7 @@
 
 #include "store/Connection.h"
 #include "store/Field.h"
+#include "store/Result.h"
 
 #include <QDate>
 #include <QString>
@@ -69,23 +70,14 @@ public:
     void Post();
 
 private:
-    struct Column {
-        QString name;
-        QString orgName;
-        QString orgTable;
-        QString database;
-    };
-    int columnIndex(const QString &name) const;
-
     Connection &connection_;
     QStringList sql_;
     std::map<QString, Param> params_;
     bool active_ = false;
-    std::vector<Column> columns_;
-    std::vector<std::vector<std::optional<QByteArray>>> rows_;
+    Result result_;
     int row_ = 0;
     bool inserting_ = false;
-    std::map<int, QString> pending_; // column index -> literal, for Insert/Post
+    std::map<int, QByteArray> pending_; // column index -> literal, for Insert/Post
 };
 
 } // namespace tw
