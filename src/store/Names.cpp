@@ -68,4 +68,27 @@ NameMatch MatchColumnName(QStringView asked, QByteArrayView given) {
                : NameMatch::Different;
 }
 
+bool IsParameterName(QStringView asked, QByteArrayView written) {
+    const AsciiMatch match = matchAscii(asked, written);
+    if (match == AsciiMatch::Open) {
+        return asked.toString().toLower() == QString::fromLatin1(written).toLower();
+    }
+    return match != AsciiMatch::Different;
+}
+
+bool SameMarkerName(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (a == b) {
+        return true;
+    }
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (asciiLower(uchar(a[i])) != asciiLower(uchar(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace tw

@@ -11,4 +11,11 @@ enum class NameMatch { Different, IgnoringCase, Exactly };
 // case, with Qt's case folding. Exactly when spelled the same in ASCII.
 NameMatch MatchColumnName(QStringView asked, QByteArrayView given);
 
+// A parameter name as asked for, against a marker's name as written in a statement (ASCII
+// letters, digits, underscores): equal once both are in lower case.
+bool IsParameterName(QStringView asked, QByteArrayView written);
+
+// Two markers' names: equal regardless of case.
+bool SameMarkerName(QByteArrayView a, QByteArrayView b);
+
 } // namespace tw

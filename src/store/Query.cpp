@@ -6,13 +6,11 @@
 
 #include <mysql.h>
 
+#include <charconv>
+
 namespace tw {
 
 namespace {
-
-QString paramKey(const QString &name) {
-    return name.toLower();
-}
 
 QByteArray quotedName(QByteArrayView name) {
     return '`' + name.toByteArray().replace('`', "``") + '`';
@@ -40,14 +38,33 @@ Query::Query(Connection &connection)
 
 Query::~Query() = default;
 
+void Query::SetSQL(QStringList lines) {
+    sql_ = std::move(lines);
+    markedNow_ = false;
+}
+
+void Query::Add(const QString &line) {
+    if (sql_.capacity() == 0) {
+        sql_.reserve(8); // statements are added a line at a time; one allocation for most
+    }
+    sql_.append(line);
+    markedNow_ = false;
+}
+
 void Query::Clear() {
     Close();
     sql_.clear();
-    params_.clear();
+    markedNow_ = false;
+    params_.Clear();
 }
 
 QString Query::Text() const {
+    qsizetype size = 0;
+    for (const QString &line : sql_) {
+        size += line.size() + 2;
+    }
     QString text;
+    text.reserve(size);
     for (const QString &line : sql_) {
         text += line;
         text += QLatin1String("\r\n");
@@ -55,55 +72,84 @@ QString Query::Text() const {
     return text;
 }
 
+const MarkedText &Query::marked() const {
+    if (!markedNow_) {
+        marked_.SetLines(sql_);
+        markedNow_ = true;
+    }
+    return marked_;
+}
+
 Param &Query::ParamByName(const QString &name) {
-    const QString key = paramKey(name);
-    if (params_.find(key) == params_.end()) {
-        bool present = false;
-        for (const Marker &m : FindMarkers(Text())) {
-            present = present || paramKey(m.name) == key;
-        }
-        if (!present) {
-            throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    if (NamedParam *known = params_.Find(
+            [&](const NamedParam &p) { return IsParameterName(name, QByteArrayView(p.name)); })) {
+        return known->param;
+    }
+    const MarkedText &text = marked();
+    for (const MarkedText::Place &place : text.Places()) {
+        const QByteArrayView written = text.NameAt(place);
+        if (IsParameterName(name, written)) {
+            return params_
+                .Add(NamedParam{std::string(written.data(), std::size_t(written.size())), {}})
+                .param;
         }
     }
-    return params_[key];
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+void Query::appendLiteral(ByteWriter &out, QByteArrayView name) const {
+    const NamedParam *named = params_.Find(
+        [&](const NamedParam &p) { return SameMarkerName(QByteArrayView(p.name), name); });
+    const Param *p = named ? &named->param : nullptr;
+    switch (p ? p->kind_ : Param::Kind::Unset) {
+    case Param::Kind::Integer: {
+        constexpr qsizetype kDigits = 11; // "-2147483648"
+        char *to = out.Room(kDigits);
+        out.Wrote(std::to_chars(to, to + kDigits, p->integer_).ptr);
+        return;
+    }
+    case Param::Kind::String:
+        AppendTextLiteral(out, p->string_, [this](ByteWriter &to, QByteArrayView raw) {
+            char *at = to.Room(2 * raw.size() + 1);
+            to.Wrote(at + connection_.EscapeInto(at, raw));
+        });
+        return;
+    case Param::Kind::Date:
+        if (p->date_.isValid()) {
+            out.Put('\'' + p->date_.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\'');
+            return;
+        }
+        break;
+    case Param::Kind::Unset:
+        break;
+    }
+    out.Put("NULL");
+}
+
+QByteArrayView Query::statement() const {
+    const MarkedText &text = marked();
+    if (text.Places().empty()) {
+        return text.Utf8();
+    }
+    text.FillInto(statement_,
+                  [this](ByteWriter &out, QByteArrayView name) { appendLiteral(out, name); });
+    return statement_;
 }
 
 QByteArray Query::Statement() const {
-    return SubstituteMarkers(Text(), [this](const QString &name) -> QByteArray {
-        auto it = params_.find(paramKey(name));
-        if (it == params_.end()) {
-            return QByteArrayLiteral("NULL");
-        }
-        const Param &p = it->second;
-        switch (p.kind_) {
-        case Param::Kind::Integer:
-            return QByteArray::number(p.integer_);
-        case Param::Kind::String:
-            return TextLiteral(p.string_,
-                               [this](const QByteArray &raw) { return connection_.Escape(raw); });
-        case Param::Kind::Date:
-            if (!p.date_.isValid()) {
-                return QByteArrayLiteral("NULL");
-            }
-            return '\'' + p.date_.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\'';
-        case Param::Kind::Unset:
-            break;
-        }
-        return QByteArrayLiteral("NULL");
-    });
+    return statement().toByteArray();
 }
 
 void Query::ExecSQL() {
     Close();
-    connection_.Execute(Statement());
+    connection_.Execute(statement());
 }
 
 void Query::Open() {
     Close();
-    const QByteArray statement = Statement();
+    const QByteArrayView text = statement();
     MYSQL *h = connection_.Handle();
-    if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size()))) {
+    if (mysql_real_query(h, text.data(), static_cast<unsigned long>(text.size()))) {
         throw Connection::ErrorOf(h);
     }
     MYSQL_RES *stored = mysql_store_result(h);

@@ -2,14 +2,16 @@
 
 #include "store/Connection.h"
 #include "store/Field.h"
+#include "store/MarkedText.h"
 #include "store/Result.h"
+#include "store/StableList.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <map>
-#include <memory>
-#include <vector>
+#include <optional>
+#include <string>
 
 namespace tw {
 
@@ -41,9 +43,9 @@ public:
     Query &operator=(const Query &) = delete;
 
     // The statement as lines; each is followed by CR LF when sent.
-    void SetSQL(QStringList lines) { sql_ = std::move(lines); }
+    void SetSQL(QStringList lines);
     void Clear(); // closes, empties the text and forgets the parameters
-    void Add(const QString &line) { sql_.append(line); }
+    void Add(const QString &line);
     // The statement text: every line followed by CR LF, the last one too.
     QString Text() const;
 
@@ -70,9 +72,24 @@ public:
     void Post();
 
 private:
+    const MarkedText &marked() const;
+    // The statement as sent, valid until the text or a value changes.
+    QByteArrayView statement() const;
+    void appendLiteral(ByteWriter &out, QByteArrayView name) const;
+
+    struct NamedParam {
+        std::string name; // as the statement writes it; short names stay in place
+        Param param;
+    };
+
     Connection &connection_;
     QStringList sql_;
-    std::map<QString, Param> params_;
+    // The text's markers, found when first needed after a change; its buffers and the last
+    // statement's are kept for the next statement.
+    mutable MarkedText marked_;
+    mutable bool markedNow_ = false;
+    mutable QByteArray statement_;
+    StableList<NamedParam, 4> params_; // ParamByName's references stay valid until Clear
     bool active_ = false;
     Result result_;
     int row_ = 0;

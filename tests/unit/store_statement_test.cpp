@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -86,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "select 'Pre\xc3\xa7o :x' \xc3\xa7, 1 a\xc3\xa7\xc3\xa3o, 22\r\n"
                  "\xe6\x97\xa5\xe6\x9c\xac"
                  "1\r\n"},
+        // a lone surrogate is sent as '?', as QString::toUtf8 has always sent it
+        BindCase{"LoneSurrogate",
+                 {QStringLiteral("select '") + QChar(0xD800) + QStringLiteral("', :a")},
+                 [](tw::Query &q) { q.ParamByName(QStringLiteral("a")).SetAsInteger(1); },
+                 "select '?', 1\r\n"},
         // lines added after a value was given keep it
         BindCase{"ValueSurvivesAnAddedLine",
                  {QStringLiteral("select :a")},
@@ -119,6 +125,18 @@ TEST_F(store_Statement, ClearForgetsTheTextAndTheValues) {
     q.SetSQL({QStringLiteral("select :a, :b")});
     q.ParamByName(QStringLiteral("b"));
     EXPECT_EQ(q.Statement(), QByteArray("select NULL, NULL\r\n"));
+}
+
+TEST_F(store_Statement, EveryParameterKeepsItsPlaceWhileOthersAreAdded) {
+    q.Add(QStringLiteral("insert into t values (:a, :b, :c, :d, :e, :f, :g)"));
+    std::vector<tw::Param *> params;
+    for (const char *name : {"a", "b", "c", "d", "e", "f", "g"}) {
+        params.push_back(&q.ParamByName(QString::fromLatin1(name)));
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        params[i]->SetAsInteger(int(i) + 1);
+    }
+    EXPECT_EQ(q.Statement(), QByteArray("insert into t values (1, 2, 3, 4, 5, 6, 7)\r\n"));
 }
 
 TEST_F(store_Statement, ReadingWithoutAResult) {
