@@ -9,6 +9,34 @@ namespace tw {
 
 namespace {
 
+// The amount of "-?[0-9]{1,14}(\.[0-9]{0,4})?" × 10000, the way a DECIMAL column nearly
+// always reads; nothing for any other text, which decimalToFixed takes.
+std::optional<qint64> plainAmount(QByteArrayView s) {
+    const bool negative = !s.isEmpty() && s[0] == '-';
+    qsizetype i = negative ? 1 : 0;
+    qint64 value = 0;
+    const qsizetype wholeFrom = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        value = value * 10 + (s[i++] - '0');
+    }
+    if (i == wholeFrom || i - wholeFrom > 14) {
+        return std::nullopt;
+    }
+    int decimals = 0;
+    if (i < s.size() && s[i] == '.') {
+        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9' && decimals < 4; ++i, ++decimals) {
+            value = value * 10 + (s[i] - '0');
+        }
+    }
+    if (i != s.size()) {
+        return std::nullopt;
+    }
+    for (; decimals < 4; ++decimals) {
+        value *= 10;
+    }
+    return negative ? -value : value;
+}
+
 // Decimal text ("-12.3456", "1.5e-05") to value × 10000, exactly: the digits are shifted,
 // never multiplied in floating point; a fifth decimal of 5 or more rounds away from zero.
 // Leading zeros are no digits here; the others are read twice, once to find where the point
@@ -106,13 +134,6 @@ std::optional<qint32> plainInteger(QByteArrayView s) {
 
 } // namespace
 
-Field::Field(QString name, std::optional<QByteArrayView> value)
-    : name_(std::move(name)) {
-    if (value) {
-        value_.emplace(value->data(), std::size_t(value->size()));
-    }
-}
-
 QDateTime Field::ZeroDateTime() {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
@@ -177,7 +198,10 @@ qint64 Field::AsCurrency() const {
     if (!value_) {
         return 0;
     }
-    if (auto v = decimalToFixed(bytes())) {
+    if (const std::optional<qint64> plain = plainAmount(bytes())) {
+        return *plain;
+    }
+    if (const std::optional<qint64> v = decimalToFixed(bytes())) {
         return *v;
     }
     throw EConvertError(

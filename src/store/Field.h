@@ -14,7 +14,12 @@ namespace tw {
 class Field {
 public:
     // Copies the value.
-    Field(QString name, std::optional<QByteArrayView> value);
+    Field(QString name, std::optional<QByteArrayView> value)
+        : name_(std::move(name)) {
+        if (value) {
+            value_.emplace(value->data(), std::size_t(value->size()));
+        }
+    }
     const QString &Name() const { return name_; }
     bool IsNull() const { return !value_.has_value(); }
     qint32 AsInteger() const;

@@ -186,10 +186,6 @@ void Query::Next() {
     }
 }
 
-bool Query::Eof() const {
-    return !active_ || row_ >= result_.RowCount();
-}
-
 Field Query::FieldByName(const QString &name) const {
     bool spelledAlike = false;
     const int i = result_.ColumnIndex(name, &spelledAlike);

@@ -61,7 +61,7 @@ public:
     int RecordCount() const;
     void First();
     void Next();
-    bool Eof() const;
+    bool Eof() const { return !active_ || row_ >= result_.RowCount(); }
 
     // A column of the current row; EDatabaseError "Field '%s' not found".
     Field FieldByName(const QString &name) const;

@@ -66,14 +66,6 @@ QString Result::ColumnName(int column) const {
     return QString::fromUtf8(fields_[column].name, fields_[column].name_length);
 }
 
-std::optional<QByteArrayView> Result::Value(int row, int column) const {
-    const Cell &cell = cells_[row * columns_ + column];
-    if (!cell.data) {
-        return std::nullopt;
-    }
-    return QByteArrayView(cell.data, cell.length);
-}
-
 void Result::AppendRow(const std::vector<std::optional<QByteArray>> &values) {
     for (std::size_t i = 0; i < std::size_t(columns_); ++i) {
         if (i < values.size() && values[i]) {

@@ -38,7 +38,11 @@ public:
     QByteArrayView OriginDatabase(int column) const;
 
     // The value, or nothing for NULL; valid while the result is.
-    std::optional<QByteArrayView> Value(int row, int column) const;
+    std::optional<QByteArrayView> Value(int row, int column) const {
+        const Cell &cell = cells_[row * columns_ + column];
+        return cell.data ? std::optional<QByteArrayView>(QByteArrayView(cell.data, cell.length))
+                         : std::nullopt;
+    }
     // Adds a row of its own (a row written through the result); unset values are NULL.
     void AppendRow(const std::vector<std::optional<QByteArray>> &values);
 
