@@ -4,6 +4,7 @@
 //
 // Server: the env file named by TW_DB_ENV (as tests/support/mariadb-fixture writes it), or a
 // throwaway server started here with that script. Prints the ratios; target at most 1.10.
+// `store_bench --rounds N` measures N rounds instead of 31 (a few suffice under callgrind).
 #include "store/Connection.h"
 #include "store/Failure.h"
 #include "store/Query.h"
@@ -33,7 +34,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 31;
+constexpr int kDefaultRounds = 31;
 constexpr int kCallsPerRound = 200;
 
 std::string readFile(const std::string &path) {
@@ -210,14 +211,14 @@ void measure(const std::function<void()> &call, Cost &cost) {
 // goes first alternates too), so that load from elsewhere on the machine hits both alike. The
 // client's own CPU time per call is printed beside: it is what the layer adds, free of the
 // server's and the network's share.
-void compare(const char *label, const std::function<void()> &layer,
+void compare(int rounds, const char *label, const std::function<void()> &layer,
              const std::function<void()> &raw) {
     for (int i = 0; i < kCallsPerRound / 4; ++i) {
         layer();
         raw();
     }
-    std::vector<double> ratios, layerTimes, rawTimes, layerCpu, rawCpu;
-    for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> ratios, cpuRatios, layerTimes, rawTimes, layerCpu, rawCpu;
+    for (int round = 0; round < rounds; ++round) {
         Cost l;
         Cost r;
         for (int i = 0; i < kCallsPerRound; ++i) {
@@ -230,20 +231,29 @@ void compare(const char *label, const std::function<void()> &layer,
             }
         }
         ratios.push_back(l.wall / r.wall);
+        cpuRatios.push_back(l.cpu / r.cpu);
         layerTimes.push_back(l.wall / kCallsPerRound);
         rawTimes.push_back(r.wall / kCallsPerRound);
         layerCpu.push_back(l.cpu / kCallsPerRound);
         rawCpu.push_back(r.cpu / kCallsPerRound);
     }
     std::printf("%-34s layer %8.1f us  libmariadb %8.1f us  ratio %.3f  (target <= 1.10)\n"
-                "%-34s client CPU per call: layer %.1f us, libmariadb %.1f us\n",
+                "%-34s client CPU per call: layer %.1f us, libmariadb %.1f us, ratio %.3f  "
+                "(target <= 1.15)\n",
                 label, median(layerTimes), median(rawTimes), median(ratios), "", median(layerCpu),
-                median(rawCpu));
+                median(rawCpu), median(cpuRatios));
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    int rounds = kDefaultRounds;
+    if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0 && std::atoi(argv[2]) > 0) {
+        rounds = std::atoi(argv[2]);
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: store_bench [--rounds N]\n");
+        return 2;
+    }
     try {
         std::unique_ptr<OwnServer> own;
         std::string env;
@@ -272,15 +282,15 @@ int main() {
         layer.Connect();
         Raw raw = rawConnect(s, database.c_str());
 
-        std::printf("store_bench: %d rounds of %d calls, median per call\n", kRounds,
+        std::printf("store_bench: %d rounds of %d calls, median per call\n", rounds,
                     kCallsPerRound);
         compare(
-            "ProximaSequencia (4 statements)",
+            rounds, "ProximaSequencia (4 statements)",
             [&] { tw::ProximaSequencia(layer, QStringLiteral("seq_bicos")); },
             [&] { rawProximaSequencia(raw.get()); });
         volatile long long sink = 0;
         compare(
-            "select with parameters, by name", [&] { sink = sink + layerPrice(layer); },
+            rounds, "select with parameters, by name", [&] { sink = sink + layerPrice(layer); },
             [&] { sink = sink + rawPrice(raw.get()); });
 
         rawExec(admin.get(), "DROP DATABASE " + database);

@@ -81,8 +81,8 @@ bool GravarAbastecimento(Connection &db, qint32 id, qint32 origem, qint32 bico,
     const qint32 turnoCaixa = q.FieldByName(QStringLiteral("turno")).AsInteger();
 
     q.Clear();
-    q.SQL() =
-        InsertStatementLines(id, origem, values, bico, fill, dataCaixa, turnoCaixa, timeSeparator);
+    q.SetSQL(
+        InsertStatementLines(id, origem, values, bico, fill, dataCaixa, turnoCaixa, timeSeparator));
     GravarLog(db, q.Text(), posto_real);
     q.ExecSQL();
     return true;

@@ -119,9 +119,9 @@ MYSQL *Connection::Handle() const {
     return handle_.get();
 }
 
-void Connection::Execute(const QByteArray &statement) {
+void Connection::Execute(QByteArrayView statement) {
     MYSQL *h = Handle();
-    if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size()))) {
+    if (mysql_real_query(h, statement.data(), static_cast<unsigned long>(statement.size()))) {
         throw ErrorOf(h);
     }
     // A statement may still answer with rows; they are not wanted here.
@@ -136,15 +136,14 @@ quint64 Connection::AffectedRows() const {
     return mysql_affected_rows(Handle());
 }
 
-QByteArray Connection::Escape(const QByteArray &text) const {
-    QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long n = mysql_real_escape_string(Handle(), out.data(), text.constData(),
-                                                     static_cast<unsigned long>(text.size()));
+qsizetype Connection::EscapeInto(char *to, QByteArrayView text) const {
+    MYSQL *h = Handle();
+    const unsigned long n =
+        mysql_real_escape_string(h, to, text.data(), static_cast<unsigned long>(text.size()));
     if (n == static_cast<unsigned long>(-1)) {
-        throw ErrorOf(Handle());
+        throw ErrorOf(h);
     }
-    out.truncate(static_cast<qsizetype>(n));
-    return out;
+    return static_cast<qsizetype>(n);
 }
 
 unsigned long Connection::ThreadId() const {

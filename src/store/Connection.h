@@ -3,6 +3,7 @@
 #include "store/Failure.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -47,11 +48,12 @@ public:
     void Cancel();
 
     // Sends one statement and discards any result; throws EZSQLException.
-    void Execute(const QByteArray &statement);
+    void Execute(QByteArrayView statement);
     // Rows touched by the last statement.
     quint64 AffectedRows() const;
-    // Escapes bytes for use inside a quoted literal under the connection's character set.
-    QByteArray Escape(const QByteArray &text) const;
+    // Writes at `to` the bytes escaped for use inside a quoted literal under the connection's
+    // character set; `to` has room for 2 × size + 1 bytes. Returns how many were written.
+    qsizetype EscapeInto(char *to, QByteArrayView text) const;
     // Server-side id of this connection's session (for tests and diagnostics).
     unsigned long ThreadId() const;
 

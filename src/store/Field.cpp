@@ -9,28 +9,61 @@ namespace tw {
 
 namespace {
 
+// The amount of "-?[0-9]{1,14}(\.[0-9]{0,4})?" × 10000, the way a DECIMAL column nearly
+// always reads; nothing for any other text, which decimalToFixed takes.
+std::optional<qint64> plainAmount(QByteArrayView s) {
+    const bool negative = !s.isEmpty() && s[0] == '-';
+    qsizetype i = negative ? 1 : 0;
+    qint64 value = 0;
+    const qsizetype wholeFrom = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        value = value * 10 + (s[i++] - '0');
+    }
+    if (i == wholeFrom || i - wholeFrom > 14) {
+        return std::nullopt;
+    }
+    int decimals = 0;
+    if (i < s.size() && s[i] == '.') {
+        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9' && decimals < 4; ++i, ++decimals) {
+            value = value * 10 + (s[i] - '0');
+        }
+    }
+    if (i != s.size()) {
+        return std::nullopt;
+    }
+    for (; decimals < 4; ++decimals) {
+        value *= 10;
+    }
+    return negative ? -value : value;
+}
+
 // Decimal text ("-12.3456", "1.5e-05") to value × 10000, exactly: the digits are shifted,
 // never multiplied in floating point; a fifth decimal of 5 or more rounds away from zero.
-std::optional<qint64> decimalToFixed(const QByteArray &text) {
-    const QByteArray s = text.trimmed();
+// Leading zeros are no digits here; the others are read twice, once to find where the point
+// falls and once to take them, so nothing is copied.
+std::optional<qint64> decimalToFixed(QByteArrayView text) {
+    const QByteArrayView s = text.trimmed();
     qsizetype i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
         negative = s[i] == '-';
         ++i;
     }
-    QByteArray digits;  // every digit, the point left out
-    qint64 pointAt = 0; // how many of them stand before the point
+    const qsizetype first = i; // where the digits and the point begin
+    qint64 count = 0;          // digits, leading zeros left out
+    qint64 pointAt = 0;        // how many of them stand before the point
     bool seenPoint = false;
+    bool anyDigit = false;
     for (; i < s.size(); ++i) {
         const char c = s[i];
         if (c >= '0' && c <= '9') {
-            if (!(digits.isEmpty() && c == '0')) {
-                digits += c;
+            anyDigit = true;
+            if (!(count == 0 && c == '0')) {
+                ++count;
             }
-            if (!seenPoint && !digits.isEmpty()) {
+            if (!seenPoint && count != 0) {
                 ++pointAt;
-            } else if (seenPoint && digits.isEmpty()) {
+            } else if (seenPoint && count == 0) {
                 --pointAt; // a zero right after the point, before any other digit
             }
         } else if (c == '.' && !seenPoint) {
@@ -39,12 +72,13 @@ std::optional<qint64> decimalToFixed(const QByteArray &text) {
             break;
         }
     }
-    if (std::none_of(s.begin(), s.begin() + i, [](char c) { return c >= '0' && c <= '9'; })) {
+    const qsizetype last = i;
+    if (!anyDigit) {
         return std::nullopt;
     }
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         bool ok = false;
-        const int exponent = s.mid(i + 1).toInt(&ok);
+        const int exponent = s.sliced(i + 1).toInt(&ok);
         if (!ok || exponent > 400 || exponent < -400) {
             return std::nullopt;
         }
@@ -55,19 +89,47 @@ std::optional<qint64> decimalToFixed(const QByteArray &text) {
     // The result's digits are the first pointAt + 4 of them; the next one rounds.
     const qint64 kept = pointAt + 4;
     if (kept > 19) {
-        return digits.isEmpty() ? std::optional<qint64>(0) : std::nullopt;
+        return count == 0 ? std::optional<qint64>(0) : std::nullopt;
     }
     quint64 value = 0;
-    for (qint64 d = 0; d < kept; ++d) {
-        value = value * 10 + (d < digits.size() ? quint64(digits[d] - '0') : 0);
+    qint64 d = 0;
+    for (qsizetype k = first; k < last && d <= kept; ++k) {
+        const char c = s[k];
+        if (c == '.' || (d == 0 && c == '0')) {
+            continue;
+        }
+        if (d < kept) {
+            value = value * 10 + quint64(c - '0');
+        } else if (c >= '5') {
+            ++value;
+        }
+        ++d;
     }
-    if (kept >= 0 && kept < digits.size() && digits[kept] >= '5') {
-        ++value;
+    for (; d < kept; ++d) {
+        value *= 10;
     }
     if (value > quint64(std::numeric_limits<qint64>::max())) {
         return std::nullopt;
     }
     return negative ? -qint64(value) : qint64(value);
+}
+
+// The value of "-?[0-9]{1,9}", the way an INT column nearly always reads; nothing for any
+// other text, which the general reading below takes.
+std::optional<qint32> plainInteger(QByteArrayView s) {
+    const bool negative = !s.isEmpty() && s[0] == '-';
+    const QByteArrayView digits = s.sliced(negative ? 1 : 0);
+    if (digits.isEmpty() || digits.size() > 9) {
+        return std::nullopt;
+    }
+    qint32 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
 }
 
 } // namespace
@@ -80,7 +142,10 @@ qint32 Field::AsInteger() const {
     if (!value_) {
         return 0;
     }
-    const QByteArray s = value_->trimmed();
+    const QByteArrayView s = bytes().trimmed();
+    if (const std::optional<qint32> plain = plainInteger(s)) {
+        return *plain;
+    }
     bool ok = false;
     qint64 v = s.toLongLong(&ok);
     if (!ok) {
@@ -93,20 +158,20 @@ qint32 Field::AsInteger() const {
         }
     }
     if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) {
-        throw EConvertError::notAnInteger(QString::fromUtf8(*value_));
+        throw EConvertError::notAnInteger(QString::fromUtf8(bytes()));
     }
     return static_cast<qint32>(v);
 }
 
 QString Field::AsString() const {
-    return value_ ? QString::fromUtf8(*value_) : QString();
+    return value_ ? QString::fromUtf8(bytes()) : QString();
 }
 
 QDateTime Field::AsDateTime() const {
     if (!value_) {
         return ZeroDateTime();
     }
-    const QString s = QString::fromUtf8(*value_).trimmed();
+    const QString s = QString::fromUtf8(bytes()).trimmed();
     if (s.startsWith(QLatin1String("0000-00-00"))) {
         return ZeroDateTime();
     }
@@ -133,11 +198,14 @@ qint64 Field::AsCurrency() const {
     if (!value_) {
         return 0;
     }
-    if (auto v = decimalToFixed(*value_)) {
+    if (const std::optional<qint64> plain = plainAmount(bytes())) {
+        return *plain;
+    }
+    if (const std::optional<qint64> v = decimalToFixed(bytes())) {
         return *v;
     }
     throw EConvertError(
-        QStringLiteral("'%1' is not a valid currency value").arg(QString::fromUtf8(*value_)));
+        QStringLiteral("'%1' is not a valid currency value").arg(QString::fromUtf8(bytes())));
 }
 
 } // namespace tw

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <string>
 
 namespace tw {
 
@@ -11,10 +13,13 @@ namespace tw {
 // NULL reads as 0, the empty text, the date-time 1899-12-30 00:00 or 0.
 class Field {
 public:
-    Field(QString name, int type, std::optional<QByteArray> value)
-        : name_(std::move(name))
-        , type_(type)
-        , value_(std::move(value)) {}
+    // Copies the value.
+    Field(QString name, std::optional<QByteArrayView> value)
+        : name_(std::move(name)) {
+        if (value) {
+            value_.emplace(value->data(), std::size_t(value->size()));
+        }
+    }
     const QString &Name() const { return name_; }
     bool IsNull() const { return !value_.has_value(); }
     qint32 AsInteger() const;
@@ -27,9 +32,10 @@ public:
     static QDateTime ZeroDateTime();
 
 private:
+    QByteArrayView bytes() const { return QByteArrayView(value_->data(), value_->size()); }
+
     QString name_;
-    [[maybe_unused]] int type_;
-    std::optional<QByteArray> value_;
+    std::optional<std::string> value_; // short values need no allocation
 };
 
 } // namespace tw

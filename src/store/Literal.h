@@ -1,7 +1,11 @@
 #pragma once
 
+#include "store/ByteWriter.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <functional>
 #include <vector>
 
@@ -21,7 +25,12 @@ std::vector<Marker> FindMarkers(const QString &text);
 QByteArray SubstituteMarkers(const QString &text,
                              const std::function<QByteArray(const QString &name)> &literalFor);
 
-// A text literal in single quotes; `escape` turns the value's bytes into escaped bytes.
+// Writes a text literal in single quotes: the value's UTF-8, escaped by
+// appendEscaped(out, bytes).
+using AppendEscaped = std::function<void(ByteWriter &out, QByteArrayView raw)>;
+void AppendTextLiteral(ByteWriter &out, QStringView value, const AppendEscaped &appendEscaped);
+
+// The same literal on its own; `escape` turns the value's bytes into escaped bytes.
 QByteArray TextLiteral(const QString &value,
                        const std::function<QByteArray(const QByteArray &)> &escape);
 

@@ -2,19 +2,18 @@
 
 #include "store/Failure.h"
 #include "store/Literal.h"
+#include "store/Names.h"
 
 #include <mysql.h>
+
+#include <charconv>
 
 namespace tw {
 
 namespace {
 
-QString paramKey(const QString &name) {
-    return name.toLower();
-}
-
-QByteArray quotedName(const QString &name) {
-    return '`' + name.toUtf8().replace('`', "``") + '`';
+QByteArray quotedName(QByteArrayView name) {
+    return '`' + name.toByteArray().replace('`', "``") + '`';
 }
 
 } // namespace
@@ -39,14 +38,33 @@ Query::Query(Connection &connection)
 
 Query::~Query() = default;
 
+void Query::SetSQL(QStringList lines) {
+    sql_ = std::move(lines);
+    markedNow_ = false;
+}
+
+void Query::Add(const QString &line) {
+    if (sql_.capacity() == 0) {
+        sql_.reserve(8); // statements are added a line at a time; one allocation for most
+    }
+    sql_.append(line);
+    markedNow_ = false;
+}
+
 void Query::Clear() {
     Close();
     sql_.clear();
-    params_.clear();
+    markedNow_ = false;
+    params_.Clear();
 }
 
 QString Query::Text() const {
+    qsizetype size = 0;
+    for (const QString &line : sql_) {
+        size += line.size() + 2;
+    }
     QString text;
+    text.reserve(size);
     for (const QString &line : sql_) {
         text += line;
         text += QLatin1String("\r\n");
@@ -54,90 +72,94 @@ QString Query::Text() const {
     return text;
 }
 
+const MarkedText &Query::marked() const {
+    if (!markedNow_) {
+        marked_.SetLines(sql_);
+        markedNow_ = true;
+    }
+    return marked_;
+}
+
 Param &Query::ParamByName(const QString &name) {
-    const QString key = paramKey(name);
-    if (params_.find(key) == params_.end()) {
-        bool present = false;
-        for (const Marker &m : FindMarkers(Text())) {
-            present = present || paramKey(m.name) == key;
-        }
-        if (!present) {
-            throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    if (NamedParam *known = params_.Find(
+            [&](const NamedParam &p) { return IsParameterName(name, QByteArrayView(p.name)); })) {
+        return known->param;
+    }
+    const MarkedText &text = marked();
+    for (const MarkedText::Place &place : text.Places()) {
+        const QByteArrayView written = text.NameAt(place);
+        if (IsParameterName(name, written)) {
+            return params_
+                .Add(NamedParam{std::string(written.data(), std::size_t(written.size())), {}})
+                .param;
         }
     }
-    return params_[key];
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+void Query::appendLiteral(ByteWriter &out, QByteArrayView name) const {
+    const NamedParam *named = params_.Find(
+        [&](const NamedParam &p) { return SameMarkerName(QByteArrayView(p.name), name); });
+    const Param *p = named ? &named->param : nullptr;
+    switch (p ? p->kind_ : Param::Kind::Unset) {
+    case Param::Kind::Integer: {
+        constexpr qsizetype kDigits = 11; // "-2147483648"
+        char *to = out.Room(kDigits);
+        out.Wrote(std::to_chars(to, to + kDigits, p->integer_).ptr);
+        return;
+    }
+    case Param::Kind::String:
+        AppendTextLiteral(out, p->string_, [this](ByteWriter &to, QByteArrayView raw) {
+            char *at = to.Room(2 * raw.size() + 1);
+            to.Wrote(at + connection_.EscapeInto(at, raw));
+        });
+        return;
+    case Param::Kind::Date:
+        if (p->date_.isValid()) {
+            out.Put('\'' + p->date_.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\'');
+            return;
+        }
+        break;
+    case Param::Kind::Unset:
+        break;
+    }
+    out.Put("NULL");
+}
+
+QByteArrayView Query::statement() const {
+    const MarkedText &text = marked();
+    if (text.Places().empty()) {
+        return text.Utf8();
+    }
+    text.FillInto(statement_,
+                  [this](ByteWriter &out, QByteArrayView name) { appendLiteral(out, name); });
+    return statement_;
 }
 
 QByteArray Query::Statement() const {
-    return SubstituteMarkers(Text(), [this](const QString &name) -> QByteArray {
-        auto it = params_.find(paramKey(name));
-        if (it == params_.end()) {
-            return QByteArrayLiteral("NULL");
-        }
-        const Param &p = it->second;
-        switch (p.kind_) {
-        case Param::Kind::Integer:
-            return QByteArray::number(p.integer_);
-        case Param::Kind::String:
-            return TextLiteral(p.string_,
-                               [this](const QByteArray &raw) { return connection_.Escape(raw); });
-        case Param::Kind::Date:
-            if (!p.date_.isValid()) {
-                return QByteArrayLiteral("NULL");
-            }
-            return '\'' + p.date_.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\'';
-        case Param::Kind::Unset:
-            break;
-        }
-        return QByteArrayLiteral("NULL");
-    });
+    return statement().toByteArray();
 }
 
 void Query::ExecSQL() {
     Close();
-    connection_.Execute(Statement());
+    connection_.Execute(statement());
 }
 
 void Query::Open() {
     Close();
-    const QByteArray statement = Statement();
+    const QByteArrayView text = statement();
     MYSQL *h = connection_.Handle();
-    if (mysql_real_query(h, statement.constData(), static_cast<unsigned long>(statement.size()))) {
+    if (mysql_real_query(h, text.data(), static_cast<unsigned long>(text.size()))) {
         throw Connection::ErrorOf(h);
     }
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(h),
-                                                                    &mysql_free_result);
-    if (!result) {
+    MYSQL_RES *stored = mysql_store_result(h);
+    if (!stored) {
         if (mysql_field_count(h) != 0) {
             throw Connection::ErrorOf(h);
         }
         throw EDatabaseError(QStringLiteral("Can not open a Resultset"));
     }
-    const unsigned n = mysql_num_fields(result.get());
-    const MYSQL_FIELD *fields = mysql_fetch_fields(result.get());
-    columns_.clear();
-    for (unsigned i = 0; i < n; ++i) {
-        const MYSQL_FIELD &f = fields[i];
-        columns_.push_back(Column{QString::fromUtf8(f.name, f.name_length),
-                                  QString::fromUtf8(f.org_name, f.org_name_length),
-                                  QString::fromUtf8(f.org_table, f.org_table_length),
-                                  QString::fromUtf8(f.db, f.db_length), static_cast<int>(f.type)});
-    }
-    rows_.clear();
-    rows_.reserve(static_cast<std::size_t>(mysql_num_rows(result.get())));
-    while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
-        const unsigned long *lengths = mysql_fetch_lengths(result.get());
-        std::vector<std::optional<QByteArray>> values;
-        values.reserve(n);
-        for (unsigned i = 0; i < n; ++i) {
-            if (row[i]) {
-                values.emplace_back(QByteArray(row[i], static_cast<qsizetype>(lengths[i])));
-            } else {
-                values.emplace_back(std::nullopt);
-            }
-        }
-        rows_.push_back(std::move(values));
-    }
+    result_.Take(stored);
     row_ = 0;
     active_ = true;
 }
@@ -146,13 +168,12 @@ void Query::Close() {
     active_ = false;
     inserting_ = false;
     pending_.clear();
-    columns_.clear();
-    rows_.clear();
+    result_.Clear();
     row_ = 0;
 }
 
 int Query::RecordCount() const {
-    return active_ ? static_cast<int>(rows_.size()) : 0;
+    return active_ ? result_.RowCount() : 0;
 }
 
 void Query::First() {
@@ -165,28 +186,15 @@ void Query::Next() {
     }
 }
 
-bool Query::Eof() const {
-    return !active_ || row_ >= static_cast<int>(rows_.size());
-}
-
-int Query::columnIndex(const QString &name) const {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 Field Query::FieldByName(const QString &name) const {
-    const int i = columnIndex(name);
+    bool spelledAlike = false;
+    const int i = result_.ColumnIndex(name, &spelledAlike);
     if (i < 0) {
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
     }
-    if (Eof()) {
-        return Field(columns_[i].name, columns_[i].type, std::nullopt);
-    }
-    return Field(columns_[i].name, columns_[i].type, rows_[row_][i]);
+    // the name as asked for, when spelled alike, spares a copy of the column's
+    return Field(spelledAlike ? name : result_.ColumnName(i),
+                 Eof() ? std::nullopt : result_.Value(row_, i));
 }
 
 void Query::Insert() {
@@ -201,25 +209,26 @@ void Query::SetFieldAsInteger(const QString &name, qint32 value) {
     if (!inserting_) {
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     }
-    const int i = columnIndex(name);
+    const int i = result_.ColumnIndex(name);
     if (i < 0) {
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
     }
-    pending_[i] = QString::number(value);
+    pending_[i] = QByteArray::number(value);
 }
 
 void Query::Post() {
     if (!inserting_) {
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     }
-    QString table;
-    QString database;
-    for (const Column &c : columns_) {
-        if (c.orgTable.isEmpty() || (!table.isEmpty() && c.orgTable != table)) {
+    QByteArrayView table;
+    QByteArrayView database;
+    for (int c = 0; c < result_.ColumnCount(); ++c) {
+        const QByteArrayView from = result_.OriginTable(c);
+        if (from.isEmpty() || (!table.isEmpty() && from != table)) {
             throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
         }
-        table = c.orgTable;
-        database = c.database;
+        table = from;
+        database = result_.OriginDatabase(c);
     }
     QByteArray names;
     QByteArray values;
@@ -228,27 +237,27 @@ void Query::Post() {
             names += ',';
             values += ',';
         }
-        names += quotedName(columns_[index].orgName);
-        values += literal.toUtf8();
+        names += quotedName(result_.OriginName(index));
+        values += literal;
     }
-    QByteArray statement = "insert into ";
+    QByteArray insert = "insert into ";
     if (!database.isEmpty()) {
-        statement += quotedName(database) + '.';
+        insert += quotedName(database) + '.';
     }
-    statement += quotedName(table) + " (" + names + ") values (" + values + ")";
-    connection_.Execute(statement);
+    insert += quotedName(table) + " (" + names + ") values (" + values + ")";
+    connection_.Execute(insert);
     const quint64 affected = connection_.AffectedRows();
     if (affected != 1) {
         throw EZSQLException(
             QStringLiteral("%1 record(s) updated. Only one record should have been updated.")
                 .arg(static_cast<qint64>(affected)));
     }
-    std::vector<std::optional<QByteArray>> row(columns_.size());
+    std::vector<std::optional<QByteArray>> row(static_cast<std::size_t>(result_.ColumnCount()));
     for (const auto &[index, literal] : pending_) {
-        row[static_cast<std::size_t>(index)] = literal.toUtf8();
+        row[static_cast<std::size_t>(index)] = literal;
     }
-    rows_.push_back(std::move(row));
-    row_ = static_cast<int>(rows_.size()) - 1;
+    result_.AppendRow(row);
+    row_ = result_.RowCount() - 1;
     inserting_ = false;
     pending_.clear();
 }

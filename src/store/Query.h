@@ -2,13 +2,16 @@
 
 #include "store/Connection.h"
 #include "store/Field.h"
+#include "store/MarkedText.h"
+#include "store/Result.h"
+#include "store/StableList.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <map>
-#include <memory>
-#include <vector>
+#include <optional>
+#include <string>
 
 namespace tw {
 
@@ -40,10 +43,9 @@ public:
     Query &operator=(const Query &) = delete;
 
     // The statement as lines; each is followed by CR LF when sent.
-    QStringList &SQL() { return sql_; }
-    const QStringList &SQL() const { return sql_; }
+    void SetSQL(QStringList lines);
     void Clear(); // closes, empties the text and forgets the parameters
-    void Add(const QString &line) { sql_.append(line); }
+    void Add(const QString &line);
     // The statement text: every line followed by CR LF, the last one too.
     QString Text() const;
 
@@ -59,7 +61,7 @@ public:
     int RecordCount() const;
     void First();
     void Next();
-    bool Eof() const;
+    bool Eof() const { return !active_ || row_ >= result_.RowCount(); }
 
     // A column of the current row; EDatabaseError "Field '%s' not found".
     Field FieldByName(const QString &name) const;
@@ -70,24 +72,29 @@ public:
     void Post();
 
 private:
-    struct Column {
-        QString name;
-        QString orgName;
-        QString orgTable;
-        QString database;
-        int type = 0;
+    const MarkedText &marked() const;
+    // The statement as sent, valid until the text or a value changes.
+    QByteArrayView statement() const;
+    void appendLiteral(ByteWriter &out, QByteArrayView name) const;
+
+    struct NamedParam {
+        std::string name; // as the statement writes it; short names stay in place
+        Param param;
     };
-    int columnIndex(const QString &name) const;
 
     Connection &connection_;
     QStringList sql_;
-    std::map<QString, Param> params_;
+    // The text's markers, found when first needed after a change; its buffers and the last
+    // statement's are kept for the next statement.
+    mutable MarkedText marked_;
+    mutable bool markedNow_ = false;
+    mutable QByteArray statement_;
+    StableList<NamedParam, 4> params_; // ParamByName's references stay valid until Clear
     bool active_ = false;
-    std::vector<Column> columns_;
-    std::vector<std::vector<std::optional<QByteArray>>> rows_;
+    Result result_;
     int row_ = 0;
     bool inserting_ = false;
-    std::map<int, QString> pending_; // column index -> literal, for Insert/Post
+    std::map<int, QByteArray> pending_; // column index -> literal, for Insert/Post
 };
 
 } // namespace tw

@@ -3,6 +3,8 @@
 #include "store/Failure.h"
 #include "store/Query.h"
 
+#include <QStringBuilder>
+
 #include <limits>
 
 namespace tw {
@@ -12,7 +14,7 @@ namespace {
 qint32 advance(Query &q, const QString &table) {
     q.Clear();
     q.Add(QStringLiteral("select sequencia"));
-    q.Add(QStringLiteral("from ") + table);
+    q.Add(QStringLiteral("from ") % table);
     q.Open();
     if (q.RecordCount() == 0) {
         q.Insert();
@@ -30,7 +32,7 @@ qint32 advance(Query &q, const QString &table) {
     }
     const qint32 next = current + 1;
     q.Clear();
-    q.Add(QStringLiteral("update ") + table);
+    q.Add(QStringLiteral("update ") % table);
     q.Add(QStringLiteral("set sequencia=:sequencia"));
     q.ParamByName(QStringLiteral("sequencia")).SetAsInteger(next);
     q.ExecSQL();
@@ -41,7 +43,7 @@ qint32 advance(Query &q, const QString &table) {
 
 qint32 ProximaSequencia(Connection &connection, const QString &table) {
     Query q(connection);
-    q.Add(QStringLiteral("lock tables ") + table + QStringLiteral(" write"));
+    q.Add(QStringLiteral("lock tables ") % table % QStringLiteral(" write"));
     q.ExecSQL();
     qint32 next = 0;
     try {

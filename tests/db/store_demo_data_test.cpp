@@ -14,6 +14,9 @@ namespace {
 class store_DemoData : public testing::Test {
 protected:
     void SetUp() override {
+        // The session's clock stands still from here, so the cash days loaded below and the
+        // date checked against them are the same day even across midnight.
+        db.Exec("SET timestamp = UNIX_TIMESTAMP()");
         db.Exec(twtest::ReadFile(twtest::SourceDir() + "/db/demo-data.sql"));
         connection.Connect();
     }
@@ -69,7 +72,8 @@ TEST_F(store_DemoData, EachStationHasACashDayWithTwoShiftsAndTheCounterStartsAtO
         q.ParamByName(QStringLiteral("origem")).SetAsInteger(origem);
         q.Open();
         const QDate day = q.FieldByName(QStringLiteral("data")).AsDateTime().date();
-        EXPECT_EQ(day, QDate::currentDate()) << origem;
+        EXPECT_EQ(day.toString(Qt::ISODate).toStdString(), db.Scalar("SELECT CURRENT_DATE"))
+            << origem;
         q.Clear();
         q.Add(QStringLiteral("select max(turno) turno from caixa where origem=:origem and "
                              "data=:data"));

@@ -174,6 +174,9 @@ TEST_F(store_Query, RowsWalkedInOrderAndPricesReadExactly) {
                                                        {QStringLiteral("4"), 999999999999999}}));
     q.First();
     EXPECT_EQ(q.FieldByName(QStringLiteral("Codigo")).AsInteger(), 1);
+    // a field carries the column's own spelling, whatever the case asked for
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Codigo")).Name(), QStringLiteral("codigo"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("preco_vendav")).Name(), QStringLiteral("PRECO_VENDAV"));
 
     // more than four decimals round to the nearest 0.0001, half away from zero
     q.Clear();

@@ -56,37 +56,61 @@ protected:
     tw::Connection connection{db.Settings()};
 };
 
-TEST_F(store_Sequence, EmptyTableStartsAtOneThenKeepsOneRow) {
-    EXPECT_EQ(tw::ProximaSequencia(connection, QStringLiteral("seq_bicos")), 1);
-    EXPECT_EQ(counter(), Strings{"1"});
-    EXPECT_EQ(tw::ProximaSequencia(connection, QStringLiteral("seq_bicos")), 2);
-    EXPECT_EQ(counter(), Strings{"2"});
-    EXPECT_TRUE(lockIsFree("seq_bicos"));
+// A starting counter, the number handed out, and the counter and statements after it.
+struct DrawCase {
+    const char *label;
+    const char *rows; // the counter's rows before, as an INSERT's value list; "" for none
+    qint32 number;
+    Strings counterAfter;
+    Strings sent; // "DB" stands for the test's database
+};
+
+void PrintTo(const DrawCase &c, std::ostream *os) {
+    *os << c.label;
 }
 
-TEST_F(store_Sequence, FortyOneGivesFortyTwoWithFourStatementsInOrder) {
-    db.Exec("INSERT INTO seq_bicos VALUES (41)");
+class store_SequenceDraw : public store_Sequence, public testing::WithParamInterface<DrawCase> {};
+
+TEST_P(store_SequenceDraw, HandsOutTheNextNumberAndStoresIt) {
+    const DrawCase &c = GetParam();
+    if (*c.rows) {
+        db.Exec(std::string("INSERT INTO seq_bicos VALUES ") + c.rows);
+    }
     storetest::EnableGeneralLog(db.Session());
-    EXPECT_EQ(tw::ProximaSequencia(connection, QStringLiteral("seq_bicos")), 42);
-    EXPECT_EQ(counter(), Strings{"42"});
-    EXPECT_EQ(storetest::StatementsOf(db.Session(), connection.ThreadId()),
-              (Strings{"lock tables seq_bicos write", "select sequencia\r\nfrom seq_bicos",
-                       "update seq_bicos\r\nset sequencia=42", "unlock tables"}));
+
+    EXPECT_EQ(tw::ProximaSequencia(connection, QStringLiteral("seq_bicos")), c.number);
+    EXPECT_EQ(counter(), c.counterAfter);
+    Strings sent = c.sent;
+    for (std::string &statement : sent) {
+        if (const auto at = statement.find("DB"); at != std::string::npos) {
+            statement.replace(at, 2, db.Name());
+        }
+    }
+    EXPECT_EQ(storetest::StatementsOf(db.Session(), connection.ThreadId()), sent);
+    EXPECT_TRUE(lockIsFree("seq_bicos"));
+    EXPECT_TRUE(connectionHoldsNoLock());
 }
 
-TEST_F(store_Sequence, NullCounterReadsAsZero) {
-    db.Exec("INSERT INTO seq_bicos VALUES (NULL)");
-    EXPECT_EQ(tw::ProximaSequencia(connection, QStringLiteral("seq_bicos")), 1);
-    EXPECT_EQ(counter(), Strings{"1"});
+Strings updateSent(const std::string &number) {
+    return {"lock tables seq_bicos write", "select sequencia\r\nfrom seq_bicos",
+            "update seq_bicos\r\nset sequencia=" + number, "unlock tables"};
 }
 
-TEST_F(store_Sequence, TwoRowsFollowTheFirstReturnedAndBothAreSet) {
-    db.Exec("INSERT INTO seq_bicos VALUES (7), (9)");
-    const int first = std::stoi(db.Scalar("SELECT sequencia FROM seq_bicos"));
-    const int next = tw::ProximaSequencia(connection, QStringLiteral("seq_bicos"));
-    EXPECT_EQ(next, first + 1);
-    EXPECT_EQ(counter(), (Strings{std::to_string(next), std::to_string(next)}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Counters, store_SequenceDraw,
+    testing::Values(
+        // the first number creates the counter's only row
+        DrawCase{"EmptyTable", "", 1, Strings{"1"},
+                 Strings{"lock tables seq_bicos write", "select sequencia\r\nfrom seq_bicos",
+                         "insert into `DB`.`seq_bicos` (`sequencia`) values (1)", "unlock tables"}},
+        DrawCase{"Ordinary", "(41)", 42, Strings{"42"}, updateSent("42")},
+        DrawCase{"NullReadsAsZero", "(NULL)", 1, Strings{"1"}, updateSent("1")},
+        // rows of a table without a key are read in the order they went in: the first one
+        // counts, and the update sets them all
+        DrawCase{"TwoRowsFollowTheFirst", "(7), (9)", 8, Strings{"8", "8"}, updateSent("8")},
+        DrawCase{"LastBeforeTheLimit", "(2147483646)", 2147483647, Strings{"2147483647"},
+                 updateSent("2147483647")}),
+    [](const testing::TestParamInfo<DrawCase> &info) { return info.param.label; });
 
 TEST_F(store_Sequence, MissingTableFailsAtTheLockAndHoldsNoLock) {
     storetest::EnableGeneralLog(db.Session());
@@ -174,12 +198,6 @@ TEST_F(store_Sequence, LargestValueFailsAndWritesNothing) {
               (Strings{"lock tables seq_bicos write", "select sequencia\r\nfrom seq_bicos",
                        "unlock tables"}));
     EXPECT_TRUE(lockIsFree("seq_bicos"));
-}
-
-TEST_F(store_Sequence, LastNumberBeforeTheLimitIsHandedOut) {
-    db.Exec("INSERT INTO seq_bicos VALUES (2147483646)");
-    EXPECT_EQ(tw::ProximaSequencia(connection, QStringLiteral("seq_bicos")), 2147483647);
-    EXPECT_EQ(counter(), Strings{"2147483647"});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -58,19 +59,22 @@ TEST_F(store_ErrorFile, WithoutAPathWritesBombaTxtInTheWorkingDirectory) {
     ASSERT_TRUE(dir.isValid());
     const QString old = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    const QDateTime before = QDateTime::currentDateTime();
-    tw::GravarArquivo(QStringLiteral("linha"));
-    const QDateTime after = QDateTime::currentDateTime();
+    tw::GravarArquivo(QStringLiteral("primeira"), QDateTime(QDate(2031, 1, 2), QTime(3, 4, 5)),
+                      QString::fromLatin1(tw::kErrorFileName));
+    tw::GravarArquivo(QStringLiteral("segunda"));
     QDir::setCurrent(old);
 
-    const QByteArray ds = expectedDateSeparator();
-    auto line = [&](const QDateTime &t) {
-        return t.toString(QStringLiteral("dd'%1'MM'%1'yy HH:mm:ss").arg(QString::fromUtf8(ds)))
-                   .toLocal8Bit() +
-               " - linha\r\n";
-    };
-    const QByteArray written = readAll(dir.filePath(QStringLiteral("bomba.txt")));
-    EXPECT_TRUE(written == line(before) || written == line(after)) << written.toStdString();
+    // the second line carries the clock's time: only its shape is known
+    const QString ds = QRegularExpression::escape(QString::fromUtf8(expectedDateSeparator()));
+    const QString day = QStringLiteral("[0-3][0-9]") + ds + QStringLiteral("[01][0-9]") + ds +
+                        QStringLiteral("[0-9]{2}");
+    const QRegularExpression expected(
+        QStringLiteral("^02") + ds + QStringLiteral("01") + ds +
+        QStringLiteral("31 03:04:05 - primeira\\r\\n") + day +
+        QStringLiteral(" [0-2][0-9]:[0-5][0-9]:[0-5][0-9] - segunda\\r\\n$"));
+    const QString written =
+        QString::fromLocal8Bit(readAll(dir.filePath(QStringLiteral("bomba.txt"))));
+    EXPECT_TRUE(expected.match(written).hasMatch()) << written.toStdString();
 }
 
 TEST_F(store_ErrorFile, UnwritablePathIsAnInOutFailure) {

@@ -11,7 +11,7 @@
 namespace {
 
 tw::Field field(std::optional<QByteArray> value) {
-    return tw::Field("f", 0, std::move(value));
+    return tw::Field("f", std::move(value));
 }
 
 TEST(store_FieldNull, ReadsAsZeroEmptyOrTheZeroDate) {
@@ -55,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CurrencyCase{"922337203685477.5807", std::numeric_limits<qint64>::max()},
                     CurrencyCase{"-922337203685477.5807", -std::numeric_limits<qint64>::max()},
                     CurrencyCase{"1.5e-05", 0}, CurrencyCase{"1.5e-04", 2},
-                    CurrencyCase{"5.899e0", 58990}, CurrencyCase{" 7.25 ", 72500}));
+                    CurrencyCase{"5.899e0", 58990}, CurrencyCase{" 7.25 ", 72500},
+                    CurrencyCase{"5.", 50000}, CurrencyCase{"-0.5", -5000},
+                    CurrencyCase{"99999999999999.9999", 999999999999999999},
+                    CurrencyCase{"123456789012345.6789", 1234567890123456789}));
 
 TEST(store_FieldCurrency, TextThatIsNoAmountIsAConversionFailure) {
     for (const char *text : {"abc", "", "1.2.3", "12x", "922337203685477.5808", "1e400"}) {

@@ -82,6 +82,10 @@ TEST(store_TextLiteral, QuotesTheEscapedUtf8Bytes) {
     EXPECT_EQ(literal, QByteArray("'ESC'"));
     EXPECT_EQ(tw::TextLiteral(QString(), [](const QByteArray &raw) { return raw; }),
               QByteArray("''"));
+    // a lone surrogate reaches the escaping as '?', as QString::toUtf8 has always sent it
+    EXPECT_EQ(tw::TextLiteral(QStringLiteral("a") + QChar(0xDC00),
+                              [](const QByteArray &raw) { return raw; }),
+              QByteArray("'a?'"));
 }
 
 } // namespace
