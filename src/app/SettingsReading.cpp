@@ -40,7 +40,7 @@ std::optional<double> ParseDecimalSetting(const QString &text) {
 
 double ReadToleranceLitres(const IniFile &ini) {
     return ParseDecimalSetting(
-               ini.ReadString(kDiario, QStringLiteral("ToleranciaLitres"), QString()))
+               ini.ReadString(kDiario, QStringLiteral("ToleranciaLitros"), QString()))
         .value_or(kDefaultToleranceLitres);
 }
 

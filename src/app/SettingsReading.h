@@ -11,7 +11,7 @@ namespace tw {
 // with the program's defaults for what is missing.
 ConnectionSettings ReadDatabaseSettings(const IniFile &ini);
 
-// [Diario] ToleranciaLitres: litres a totaliser may move beyond a fill's volume before it is a
+// [Diario] ToleranciaLitros: litres a totaliser may move beyond a fill's volume before it is a
 // gap. A decimal number with "." or "," as separator; missing, empty, negative or unreadable:
 // the default, 0.01.
 double ReadToleranceLitres(const IniFile &ini);

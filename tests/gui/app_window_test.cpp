@@ -517,7 +517,7 @@ TEST_F(MainWindowTest, PollingGoesOnWhenTheErrorFileCannotBeWritten) {
 // The station's own tolerance, written with a decimal comma, is applied; a gap beyond it is
 // counted in the panel and filed, and is no error.
 TEST_F(MainWindowTest, GapsBeyondTheStationsToleranceAreCountedInThePanel) {
-    WriteSettings(QStringLiteral("Empresa=1\n[Diario]\nToleranciaLitres=7,5\n"));
+    WriteSettings(QStringLiteral("Empresa=1\n[Diario]\nToleranciaLitros=7,5\n"));
     const auto fill = [](double totaliser, const char *time) {
         tw::TFillReading f = Fill(QStringLiteral("01"), totaliser);
         f.quantidade = 2.5;
