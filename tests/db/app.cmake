@@ -3,3 +3,11 @@ tw_add_test(NAME app_cycle_tests
     LIBS tw_capture SQLite::SQLite3
     DB LOCALES en_US pt_BR
     LABELS app)
+
+# The gap listing and the day's report: a journal on a real file, product names from a real
+# server or none.
+tw_add_test(NAME app_report_tests
+    SOURCES app_report_test.cpp
+    LIBS tw_app
+    DB LOCALES en_US pt_BR
+    LABELS app)
