@@ -27,7 +27,7 @@ void printLines(std::FILE *stream, const QStringList &lines) {
 }
 
 QString stamp(const QDateTime &when) {
-    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // Runs a command on an existing journal: exit status 0, or 1 with the reason on `err`.

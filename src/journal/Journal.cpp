@@ -68,23 +68,26 @@ sqlite::Statement &Journal::statement(std::unique_ptr<sqlite::Statement> &slot, 
     return *slot;
 }
 
-std::optional<qint64> Journal::insert(const FillBuffer &record, const QDateTime &readAt,
-                                      const Continuity *continuity) {
-    sqlite::Statement &insert = statement(
-        insert_, "INSERT INTO fills (read_at, record, fill_key, state, continuity, "
-                 "previous_reading, previous_fill, previous_read_at) "
-                 "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7) ON CONFLICT (fill_key) DO NOTHING "
-                 "RETURNING id");
-    insert.Bind(1, readAt.toMSecsSinceEpoch())
+std::optional<qint64> Journal::insert(const FillBuffer &record, qint64 readAtMs,
+                                      const TFillReading *fill, const Continuity *continuity) {
+    sqlite::Statement &insert =
+        statement(insert_, "INSERT INTO fills (read_at, record, fill_key, state, nozzle, reading, "
+                           "continuity, previous_reading, previous_fill, previous_read_at) "
+                           "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8, ?9) "
+                           "ON CONFLICT (fill_key) DO NOTHING RETURNING id");
+    insert.Bind(1, readAtMs)
         .Bind(2,
               QByteArray(reinterpret_cast<const char *>(record.data()), qsizetype(record.size())))
         .Bind(3, FillKey(record));
-    if (continuity) {
-        insert.Bind(4, qint64(continuity->kind));
+    if (fill && continuity) {
+        insert.Bind(4, fill->codigo_bico).Bind(6, qint64(continuity->kind));
+        if (UsableAmount(fill->encerrante)) {
+            insert.BindReal(5, fill->encerrante);
+        }
         if (const auto &previous = continuity->previous) {
-            insert.BindReal(5, previous->reading)
-                .Bind(6, previous->fillId)
-                .Bind(7, previous->readAt.toMSecsSinceEpoch());
+            insert.BindReal(7, previous->reading)
+                .Bind(8, previous->fillId)
+                .Bind(9, previous->readAt.toMSecsSinceEpoch());
         }
     }
     if (!insert.Step()) {
@@ -98,23 +101,25 @@ std::optional<qint64> Journal::insert(const FillBuffer &record, const QDateTime 
 std::optional<Intake> Journal::Take(const FillBuffer &record, const QDateTime &readAt) {
     syncFully(true);
     const TFillReading fill = DecodeFillReading(record);
-    sqlite::Transaction intake(db_);
     const Continuity continuity = CheckContinuity(SeriesOf(fill.codigo_bico), fill.encerrante,
                                                   fill.quantidade, toleranceLitres_);
-    const std::optional<qint64> id = insert(record, readAt, &continuity);
+    const qint64 readAtMs = readAt.toMSecsSinceEpoch();
+    const std::optional<qint64> id = insert(record, readAtMs, &fill, &continuity);
     if (!id) {
-        return std::nullopt; // rolled back: an equal fill moved the series when it was kept
+        return std::nullopt; // an equal fill was judged when it was kept
     }
-    // An unusable reading ends the series: the next usable one starts anew.
-    moveSeries(fill.codigo_bico, *id, readAt,
-               UsableAmount(fill.encerrante) ? std::optional(fill.encerrante) : std::nullopt);
-    intake.Commit();
+    // This fill ends its nozzle's series now; an unusable reading leaves none to follow.
+    seriesEnds_[fill.codigo_bico] =
+        UsableAmount(fill.encerrante)
+            ? std::optional(SeriesEnd{fill.encerrante, *id,
+                                      QDateTime::fromMSecsSinceEpoch(readAtMs, Qt::UTC)})
+            : std::nullopt;
     return Intake{*id, continuity};
 }
 
 std::optional<qint64> Journal::TakeUnchecked(const FillBuffer &record, const QDateTime &readAt) {
     syncFully(true);
-    return insert(record, readAt, nullptr);
+    return insert(record, readAt.toMSecsSinceEpoch(), nullptr, nullptr);
 }
 
 FillBuffer Journal::recordOf(const sqlite::Statement &s, int column) {
@@ -215,7 +220,10 @@ int Journal::ResendFailed() {
 
 int Journal::PruneRecorded(const QDateTime &readBefore) {
     syncFully(false);
-    sqlite::Statement prune(db_, "DELETE FROM fills WHERE state = 1 AND read_at < ?1");
+    // The last fill of a nozzle stays: the next one is judged against it.
+    sqlite::Statement prune(db_, "DELETE FROM fills WHERE state = 1 AND read_at < ?1 AND id NOT IN "
+                                 "(SELECT max(id) FROM fills WHERE nozzle IS NOT NULL "
+                                 "GROUP BY nozzle)");
     prune.Bind(1, readBefore.toMSecsSinceEpoch());
     prune.Run();
     return db_.Changes();

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,9 +54,10 @@ struct CheckedFill {
 // durable, before anything else happens to it. A fill equal to one already kept (nozzle
 // code, totaliser, amount, date and time as read) is not kept twice.
 //
-// Each nozzle's last usable totaliser reading is kept beside the fills, written in the same
-// transaction as the fill that gave it, so a series survives restarts and the pruning of old
-// fills.
+// Each fill taken carries its nozzle code, its totaliser reading and how that reading follows
+// the nozzle's previous one, so a series survives restarts; pruning keeps the last fill of
+// each nozzle, however old, so it never breaks one. Fills are taken by one journal object at a
+// time (the program's instance lock sees to it), which remembers where each series ends.
 //
 // Taking a fill commits with a full sync. The state marks do not wait for the disk: after a
 // power cut a mark may be lost and the fill read as pending again, and the recorder then finds
@@ -75,8 +77,8 @@ public:
 
     const QString &Path() const { return db_.path(); }
 
-    // Keeps a fill and judges its totaliser reading against its nozzle's series, in one
-    // transaction; durable when it returns. Nothing when an equal fill is kept.
+    // Keeps a fill with the judgement of its totaliser reading against its nozzle's series;
+    // durable when it returns. Nothing when an equal fill is kept.
     std::optional<Intake> Take(const FillBuffer &record, const QDateTime &readAt);
     // Keeps a fill without judging its reading and without moving its nozzle's series. Only
     // for measuring what the check costs.
@@ -99,7 +101,8 @@ public:
     std::vector<JournalFill> Unrecorded();
     // Failed and no-cash-day fills become pending again; how many.
     int ResendFailed();
-    // Removes recorded fills read before `readBefore`; how many.
+    // Removes recorded fills read before `readBefore`, but for the last fill of each nozzle;
+    // how many.
     int PruneRecorded(const QDateTime &readBefore);
     // True when another connection (a maintenance command) changed the journal since the
     // last call.
@@ -113,10 +116,9 @@ public:
 private:
     void prepare();
     void migrate();
-    std::optional<qint64> insert(const FillBuffer &record, const QDateTime &readAt,
-                                 const Continuity *continuity);
-    void moveSeries(const QString &nozzle, qint64 fillId, const QDateTime &readAt,
-                    std::optional<double> reading);
+    // `fill` and `continuity` are left out for a fill taken unchecked.
+    std::optional<qint64> insert(const FillBuffer &record, qint64 readAtMs,
+                                 const TFillReading *fill, const Continuity *continuity);
     std::vector<CheckedFill> checked(const char *condition, const QDateTime &from,
                                      const QDateTime &to);
     sqlite::Statement &statement(std::unique_ptr<sqlite::Statement> &slot, const char *sql);
@@ -133,8 +135,9 @@ private:
     double toleranceLitres_ = 0.01;
     // The intake's statements, prepared once: a fill is taken every few seconds for years.
     std::unique_ptr<sqlite::Statement> insert_;
-    std::unique_ptr<sqlite::Statement> seriesOf_;
-    std::unique_ptr<sqlite::Statement> moveSeries_;
+    std::unique_ptr<sqlite::Statement> lastOfNozzle_;
+    // Where each nozzle's series ends, as far as looked up or taken since the journal opened.
+    std::map<QString, std::optional<SeriesEnd>> seriesEnds_;
 };
 
 // What identifies a fill: the bytes of its nozzle code, totaliser, amount, date and time.

@@ -10,7 +10,7 @@ namespace {
 constexpr qint64 kApplicationId = 0x54574A31;
 
 // Each step brings a journal from the format before it to the next; a journal is created by
-// running them all. Format 1 held the fills; format 2 adds each nozzle's totaliser series.
+// running them all. Format 1 held the fills; format 2 judges each fill's totaliser reading.
 constexpr const char *kSteps[] = {
     R"(
 CREATE TABLE fills (
@@ -26,17 +26,13 @@ CREATE TABLE fills (
 CREATE INDEX fills_unrecorded ON fills (state) WHERE state <> 1;
 )",
     R"(
-ALTER TABLE fills ADD COLUMN continuity INTEGER;       -- ContinuityKind; NULL: not judged
+ALTER TABLE fills ADD COLUMN nozzle TEXT;              -- the nozzle code as read; NULL: not judged
+ALTER TABLE fills ADD COLUMN reading REAL;             -- its totaliser reading; NULL: unusable
+ALTER TABLE fills ADD COLUMN continuity INTEGER;       -- ContinuityKind
 ALTER TABLE fills ADD COLUMN previous_reading REAL;    -- the reading it was judged against
 ALTER TABLE fills ADD COLUMN previous_fill INTEGER;    -- the fill that gave that reading
 ALTER TABLE fills ADD COLUMN previous_read_at INTEGER; -- and when that fill was read
 CREATE INDEX fills_discrepancies ON fills (continuity) WHERE continuity IN (2, 3);
-CREATE TABLE series (
-    nozzle  TEXT PRIMARY KEY,  -- the nozzle code as read
-    reading REAL,              -- the last usable reading; NULL after an unusable one
-    fill_id INTEGER NOT NULL,  -- the fill that left it
-    read_at INTEGER NOT NULL   -- when that fill was read
-);
 )",
 };
 constexpr qint64 kSchemaVersion = qint64(std::size(kSteps));

@@ -1,4 +1,4 @@
-// Each nozzle's totaliser series, and the fills as the continuity check judged them.
+// Where each nozzle's totaliser series ends, and the fills as the continuity check judged them.
 #include "journal/Journal.h"
 
 namespace tw {
@@ -39,29 +39,22 @@ CheckedFill Journal::readChecked(const sqlite::Statement &s) {
 }
 
 std::optional<SeriesEnd> Journal::SeriesOf(const QString &nozzle) {
-    sqlite::Statement &series =
-        statement(seriesOf_, "SELECT reading, fill_id, read_at FROM series WHERE nozzle = ?1");
-    series.Bind(1, nozzle);
+    if (const auto known = seriesEnds_.find(nozzle); known != seriesEnds_.end()) {
+        return known->second;
+    }
+    // Once per nozzle while the journal is open: no index, the newest fills come first.
+    sqlite::Statement &last =
+        statement(lastOfNozzle_, "SELECT id, reading, read_at FROM fills "
+                                 "WHERE nozzle = ?1 ORDER BY id DESC LIMIT 1");
+    last.Bind(1, nozzle);
     std::optional<SeriesEnd> end;
-    if (series.Step() && !series.IsNull(0)) {
-        end = SeriesEnd{series.Real(0), series.Int(1), fromMs(series, 2)};
+    if (last.Step() && !last.IsNull(1)) {
+        end = SeriesEnd{last.Real(1), last.Int(0),
+                        QDateTime::fromMSecsSinceEpoch(last.Int(2), Qt::UTC)};
     }
-    series.Reset(); // a statement left on a row would hold its read open
+    last.Reset(); // a statement left on a row would hold its read open
+    seriesEnds_.emplace(nozzle, end);
     return end;
-}
-
-void Journal::moveSeries(const QString &nozzle, qint64 fillId, const QDateTime &readAt,
-                         std::optional<double> reading) {
-    sqlite::Statement &move =
-        statement(moveSeries_, "INSERT INTO series (nozzle, reading, fill_id, read_at) "
-                               "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (nozzle) DO UPDATE SET "
-                               "reading = excluded.reading, fill_id = excluded.fill_id, "
-                               "read_at = excluded.read_at");
-    move.Bind(1, nozzle).Bind(3, fillId).Bind(4, readAt.toMSecsSinceEpoch());
-    if (reading) {
-        move.BindReal(2, *reading);
-    }
-    move.Run();
 }
 
 std::vector<CheckedFill> Journal::checked(const char *condition, const QDateTime &from,

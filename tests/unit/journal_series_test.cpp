@@ -1,6 +1,7 @@
 // Each nozzle's totaliser series as the journal keeps it, on real files.
 #include "Caught.h"
 #include "QtPrinters.h"
+#include "Unwritable.h"
 #include "journal/Journal.h"
 
 #include <gtest/gtest.h>
@@ -69,55 +70,65 @@ TEST(Decimals, AreThoseTheValueShowsWithFifteenSignificantDigits) {
     EXPECT_DOUBLE_EQ(tw::RoundingOf(1000), 0.5);
 }
 
-// A series outlives the program, the pruning of the fill that ended it, and a fill served
-// again; the reading it was judged against is kept with each fill.
+// A series outlives the program, the pruning of old fills, and a fill served again; the reading
+// each fill was judged against is kept with it.
 TEST_F(SeriesTest, ASeriesOutlivesRestartsPruningAndFillsServedAgain) {
-    qint64 first = 0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    qint64 last = 0;
     {
         tw::Journal journal(Path());
-        const auto intake = journal.Take(Record("01", 1000.25, 10), kDay.addDays(-100));
-        ASSERT_TRUE(intake);
-        first = intake->id;
-        EXPECT_EQ(intake->continuity, (tw::Continuity{tw::ContinuityKind::SeriesStart, {}}));
-        journal.MarkRecorded(first, 7);
-        ASSERT_EQ(journal.PruneRecorded(kDay.addDays(-90)), 1);
+        const auto first = journal.Take(Record("01", 1000.25, 10), kDay.addDays(-100));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->continuity, (tw::Continuity{tw::ContinuityKind::SeriesStart, {}}));
+        const auto unusable = journal.Take(Record("02", nan, 10), kDay.addDays(-99));
+        const auto second = journal.Take(Record("01", 1010.25, 10), kDay.addDays(-95));
+        ASSERT_TRUE(unusable && second);
+        last = second->id;
+        for (const qint64 id : {first->id, unusable->id, second->id}) {
+            journal.MarkRecorded(id, id + 100);
+        }
+        EXPECT_EQ(journal.PruneRecorded(kDay.addDays(-90)), 1)
+            << "the last fill of each nozzle stays, however old";
     }
     tw::Journal journal(Path());
-    const tw::SeriesEnd end{1000.25, first, kDay.addDays(-100)};
-    EXPECT_EQ(journal.SeriesOf(QStringLiteral("01")), end) << "kept although its fill is gone";
-    EXPECT_FALSE(journal.SeriesOf(QStringLiteral("02")));
+    const tw::SeriesEnd end{1010.25, last, kDay.addDays(-95)};
+    EXPECT_EQ(journal.SeriesOf(QStringLiteral("01")), end);
+    EXPECT_FALSE(journal.SeriesOf(QStringLiteral("02"))) << "its last reading was unusable";
+    EXPECT_FALSE(journal.SeriesOf(QStringLiteral("03"))) << "never seen";
 
-    const auto second = journal.Take(Record("01", 1022.72, 10.125), kDay);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->continuity, (tw::Continuity{tw::ContinuityKind::Gap, end}));
-    EXPECT_FALSE(journal.Take(Record("01", 1022.72, 10.125), kDay.addSecs(5)))
+    const auto next = journal.Take(Record("01", 1032.595, 10.125), kDay);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->continuity, (tw::Continuity{tw::ContinuityKind::Gap, end}));
+    EXPECT_FALSE(journal.Take(Record("01", 1032.595, 10.125), kDay.addSecs(5)))
         << "served again: not kept";
-    EXPECT_EQ(journal.SeriesOf(QStringLiteral("01")), (tw::SeriesEnd{1022.72, second->id, kDay}));
+    EXPECT_EQ(journal.SeriesOf(QStringLiteral("01")), (tw::SeriesEnd{1032.595, next->id, kDay}));
 
     const std::vector<tw::CheckedFill> gaps = journal.Discrepancies({}, {});
     ASSERT_EQ(gaps.size(), 1u);
-    EXPECT_EQ(gaps[0].id, second->id);
+    EXPECT_EQ(gaps[0].id, next->id);
     EXPECT_EQ(gaps[0].nozzle, QStringLiteral("01"));
-    EXPECT_EQ(gaps[0].reading, 1022.72);
+    EXPECT_EQ(gaps[0].reading, 1032.595);
     EXPECT_EQ(gaps[0].volume, 10.125);
-    EXPECT_EQ(gaps[0].continuity, second->continuity);
+    EXPECT_EQ(gaps[0].continuity, next->continuity);
 }
 
-// The fill and its nozzle's series are written in one transaction: neither without the other.
-TEST_F(SeriesTest, AFillIsNotKeptWhenItsSeriesCannotBeMoved) {
+// A fill the journal could not keep ends no series: the next fill is judged against the last
+// one kept.
+TEST_F(SeriesTest, AFillTheJournalCouldNotKeepMovesNoSeries) {
     tw::Journal journal(Path());
-    Raw(Path(), "CREATE TRIGGER refuse BEFORE INSERT ON series BEGIN SELECT RAISE(ABORT, "
-                "'series refused'); END");
-    const auto e =
-        twtest::Caught<tw::EJournalError>([&] { journal.Take(Record("01", 1000, 10), kDay); });
-    ASSERT_TRUE(e) << "kept a fill whose series could not be written";
-    EXPECT_TRUE(e->message().contains(QStringLiteral("series refused"))) << e->what();
-    EXPECT_EQ(journal.PendingCount(), 0);
-
-    Raw(Path(), "DROP TRIGGER refuse");
-    const auto intake = journal.Take(Record("01", 1000, 10), kDay);
-    ASSERT_TRUE(intake) << "the same fill is taken once the series can be written";
-    EXPECT_EQ(intake->continuity.kind, tw::ContinuityKind::SeriesStart);
+    ASSERT_TRUE(journal.Take(Record("01", 1000, 10), kDay));
+    {
+        twtest::Unwritable full(Path() + QStringLiteral("-wal"));
+        if (!full.applied()) {
+            GTEST_SKIP() << full.reason().toStdString();
+        }
+        ASSERT_TRUE(twtest::Caught<tw::EJournalError>(
+            [&] { journal.Take(Record("01", 1010, 10), kDay.addSecs(60)); }));
+    }
+    const auto next = journal.Take(Record("01", 1020, 10), kDay.addSecs(120));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->continuity.kind, tw::ContinuityKind::Gap) << "judged against 1000";
+    EXPECT_EQ(next->continuity.previous->reading, 1000);
 }
 
 // A journal of the program's first format: brought up to date in place, its fills kept.
@@ -169,6 +180,8 @@ TEST_F(SeriesTest, AFillTakenUncheckedLeavesTheSeriesAlone) {
     ASSERT_TRUE(id);
     EXPECT_EQ(journal.SeriesOf(QStringLiteral("01"))->reading, 1000);
     EXPECT_FALSE(journal.CheckedFills({}, {}).back().continuity);
+    tw::Journal reopened(Path());
+    EXPECT_EQ(reopened.SeriesOf(QStringLiteral("01"))->reading, 1000) << "read from the file";
     EXPECT_EQ(journal.PendingCount(), 2);
 }
 
