@@ -18,3 +18,7 @@ endif()
 
 # The fill, idle and memory benchmarks drove the window's cycle on its own thread; they return
 # measuring the capture thread and the journal.
+if(TARGET tw_benchsupport) # keeping a fill with the totaliser check, against without it
+    add_executable(app_continuity_bench app_continuity_bench.cpp)
+    target_link_libraries(app_continuity_bench PRIVATE tw_benchsupport tw_journal tw_warnings)
+endif()
