@@ -12,7 +12,8 @@ namespace tw {
 // NaN and infinities are "NAN", "INF" and "-INF".
 QString FormatGeneral(double value, QChar decimalSeparator);
 
-// Litres and readings in a report: exactly `decimals` decimals (rounded to the nearest), the
+// Litres and readings in a report: exactly `decimals` decimals (to the nearest, halves away from
+// zero), the
 // given separator, no thousands separator, and no minus sign on a value that rounds to zero.
 // NaN and infinities as FormatGeneral writes them.
 QString FormatDecimals(double value, int decimals, QChar decimalSeparator);
