@@ -13,9 +13,8 @@ namespace tw {
 QString FormatGeneral(double value, QChar decimalSeparator);
 
 // Litres and readings in a report: exactly `decimals` decimals (to the nearest, halves away from
-// zero), the
-// given separator, no thousands separator, and no minus sign on a value that rounds to zero.
-// NaN and infinities as FormatGeneral writes them.
+// zero), the given separator, no thousands separator, and no minus sign on a value that rounds
+// to zero. NaN and infinities as FormatGeneral writes them.
 QString FormatDecimals(double value, int decimals, QChar decimalSeparator);
 
 // A fixed-point amount (value × 10000) with exactly `decimals` decimals (0 to 4), as "%12.3f" /
