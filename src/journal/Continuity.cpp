@@ -74,6 +74,12 @@ Continuity CheckContinuity(const std::optional<SeriesEnd> &previous, double read
         return {ContinuityKind::SeriesStart, std::nullopt};
     }
     const double before = previous->reading;
+    if (UsableAmount(volume) && reading >= before &&
+        std::abs(UnaccountedLitres(before, reading, volume)) <=
+            toleranceLitres + arithmeticSlack(before, reading, volume)) {
+        // within the station's own allowance: the numbers' rounding can only widen it
+        return {ContinuityKind::Continues, previous};
+    }
     const double slack = arithmeticSlack(before, reading, 0);
     const double readings = toleranceLitres + RoundingOf(before) + RoundingOf(reading);
     if (reading < before - readings - slack) {

@@ -71,23 +71,20 @@ sqlite::Statement &Journal::statement(std::unique_ptr<sqlite::Statement> &slot, 
 std::optional<qint64> Journal::insert(const FillBuffer &record, qint64 readAtMs,
                                       const TFillReading *fill, const Continuity *continuity) {
     sqlite::Statement &insert =
-        statement(insert_, "INSERT INTO fills (read_at, record, fill_key, state, nozzle, reading, "
+        statement(insert_, "INSERT INTO fills (read_at, record, fill_key, state, nozzle, "
                            "continuity, previous_reading, previous_fill, previous_read_at) "
-                           "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8, ?9) "
+                           "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8) "
                            "ON CONFLICT (fill_key) DO NOTHING RETURNING id");
     insert.Bind(1, readAtMs)
         .Bind(2,
               QByteArray(reinterpret_cast<const char *>(record.data()), qsizetype(record.size())))
         .Bind(3, FillKey(record));
     if (fill && continuity) {
-        insert.Bind(4, fill->codigo_bico).Bind(6, qint64(continuity->kind));
-        if (UsableAmount(fill->encerrante)) {
-            insert.BindReal(5, fill->encerrante);
-        }
+        insert.Bind(4, fill->codigo_bico).Bind(5, qint64(continuity->kind));
         if (const auto &previous = continuity->previous) {
-            insert.BindReal(7, previous->reading)
-                .Bind(8, previous->fillId)
-                .Bind(9, previous->readAt.toMSecsSinceEpoch());
+            insert.BindReal(6, previous->reading)
+                .Bind(7, previous->fillId)
+                .Bind(8, previous->readAt.toMSecsSinceEpoch());
         }
     }
     if (!insert.Step()) {

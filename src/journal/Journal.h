@@ -54,8 +54,8 @@ struct CheckedFill {
 // durable, before anything else happens to it. A fill equal to one already kept (nozzle
 // code, totaliser, amount, date and time as read) is not kept twice.
 //
-// Each fill taken carries its nozzle code, its totaliser reading and how that reading follows
-// the nozzle's previous one, so a series survives restarts; pruning keeps the last fill of
+// Each fill taken carries its nozzle code and how its totaliser reading follows the nozzle's
+// previous one, so a series survives restarts; pruning keeps the last fill of
 // each nozzle, however old, so it never breaks one. Fills are taken by one journal object at a
 // time (the program's instance lock sees to it), which remembers where each series ends.
 //

@@ -27,7 +27,6 @@ CREATE INDEX fills_unrecorded ON fills (state) WHERE state <> 1;
 )",
     R"(
 ALTER TABLE fills ADD COLUMN nozzle TEXT;              -- the nozzle code as read; NULL: not judged
-ALTER TABLE fills ADD COLUMN reading REAL;             -- its totaliser reading; NULL: unusable
 ALTER TABLE fills ADD COLUMN continuity INTEGER;       -- ContinuityKind
 ALTER TABLE fills ADD COLUMN previous_reading REAL;    -- the reading it was judged against
 ALTER TABLE fills ADD COLUMN previous_fill INTEGER;    -- the fill that gave that reading

@@ -44,13 +44,17 @@ std::optional<SeriesEnd> Journal::SeriesOf(const QString &nozzle) {
     }
     // Once per nozzle while the journal is open: no index, the newest fills come first.
     sqlite::Statement &last =
-        statement(lastOfNozzle_, "SELECT id, reading, read_at FROM fills "
+        statement(lastOfNozzle_, "SELECT id, record, read_at FROM fills "
                                  "WHERE nozzle = ?1 ORDER BY id DESC LIMIT 1");
     last.Bind(1, nozzle);
     std::optional<SeriesEnd> end;
-    if (last.Step() && !last.IsNull(1)) {
-        end = SeriesEnd{last.Real(1), last.Int(0),
-                        QDateTime::fromMSecsSinceEpoch(last.Int(2), Qt::UTC)};
+    // The reading comes from the record itself: a column for it would make every fill longer.
+    if (last.Step()) {
+        if (const double reading = DecodeFillReading(recordOf(last, 1)).encerrante;
+            UsableAmount(reading)) {
+            end = SeriesEnd{reading, last.Int(0),
+                            QDateTime::fromMSecsSinceEpoch(last.Int(2), Qt::UTC)};
+        }
     }
     last.Reset(); // a statement left on a row would hold its read open
     seriesEnds_.emplace(nozzle, end);
