@@ -20,3 +20,9 @@ if(X11_FOUND AND TARGET concentrator-sim)
             WORLD_READ WORLD_EXECUTE)
     add_custom_target(app_stall_bench DEPENDS stall_probe tankwarden automacao concentrator-sim)
 endif()
+
+# Keeping a fill with the totaliser check, against keeping it without.
+if(TARGET tw_benchsupport)
+    add_executable(app_continuity_bench app_continuity_bench.cpp)
+    target_link_libraries(app_continuity_bench PRIVATE tw_benchsupport tw_journal tw_warnings)
+endif()

@@ -248,7 +248,7 @@ bool TfrmTankWarden::startPolling() {
         return false;
     }
     if (!capture_) {
-        CycleSettings settings{posto_real, posto_aux, limpar_memo, journalDays_};
+        CycleSettings settings{posto_real, posto_aux, limpar_memo, journalDays_, toleranceLitres_};
         const QString journalPath =
             QDir::current().absoluteFilePath(QLatin1String(Journal::kFileName));
         CaptureThread::Setup setup{*module_,
@@ -310,6 +310,9 @@ void TfrmTankWarden::showStatus() {
     }
     if (status_.pending > 0) {
         parts << QStringLiteral("Aguardando gravação: %1").arg(status_.pending);
+    }
+    if (status_.gaps > 0) {
+        parts << QStringLiteral("Lacunas no encerrante: %1").arg(status_.gaps);
     }
     if (status_.databaseLostSince.isValid()) {
         parts << QStringLiteral("Banco de dados inacessível desde ") +

@@ -128,6 +128,7 @@ private:
     qint32 posto_real = 0;
     qint32 posto_aux = 0;
     int journalDays_ = 90;
+    double toleranceLitres_ = 0.01;
 };
 
 } // namespace tw

@@ -1,6 +1,7 @@
 // The start-up sequence of the main window, in its fixed order.
 #include "app/IniFile.h"
 #include "app/MainWindow.h"
+#include "app/SettingsReading.h"
 #include "app/StartupCauses.h"
 #include "app/Version.h"
 
@@ -24,7 +25,6 @@ namespace tw {
 namespace {
 
 const QString kBombas = QStringLiteral("Bombas");
-const QString kMysql = QStringLiteral("Mysql");
 const QString kDiario = QStringLiteral("Diario");
 
 // While waiting for a station that is still booting, the link and the database are tried
@@ -55,6 +55,7 @@ bool TfrmTankWarden::FormCreate() {
             log_->SetCap(kMaxLogLines, kLogTrimChunk);
         }
         journalDays_ = std::max(1, ini.ReadInteger(kDiario, QStringLiteral("ManterDias"), 90));
+        toleranceLitres_ = ReadToleranceLitres(ini);
 
         if (!openLink(serial, socket) || !openDatabase(ini)) {
             return false;
@@ -100,12 +101,7 @@ bool TfrmTankWarden::openLink(const QString &serial, const QString &socket) {
 }
 
 bool TfrmTankWarden::openDatabase(const IniFile &ini) {
-    ConnectionSettings db;
-    db.host = ini.ReadString(kMysql, QStringLiteral("Host"), QStringLiteral("localhost"));
-    db.database = ini.ReadString(kMysql, QStringLiteral("Database"), QString());
-    db.port = ini.ReadInteger(kMysql, QStringLiteral("Port"), 3306);
-    db.user = ini.ReadString(kMysql, QStringLiteral("User"), QStringLiteral("reravozuv"));
-    db.password = ini.ReadString(kMysql, QStringLiteral("Password"), QStringLiteral("k7254p39"));
+    const ConnectionSettings db = ReadDatabaseSettings(ini);
     ZConnection1.SetSettings(db);
     QString answer;
     while (true) {

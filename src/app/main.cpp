@@ -30,6 +30,15 @@ int main(int argc, char **argv) {
         return tw::ListJournal(journalPath, stdout, stderr);
     case tw::CommandLine::Action::ResendFailed:
         return tw::ResendFailedFills(journalPath, stdout, stderr);
+    case tw::CommandLine::Action::Gaps:
+        return tw::ListGaps(journalPath, command.from, command.to, stdout, stderr);
+    case tw::CommandLine::Action::Report: {
+        // for the executable's path, where the settings file is; no display is needed
+        const QCoreApplication core(argc, argv);
+        return tw::PrintDayReport(journalPath,
+                                  tw::SettingsPathFor(QCoreApplication::applicationFilePath()),
+                                  command.day, command.csv, stdout, stderr);
+    }
     case tw::CommandLine::Action::Run:
         break;
     }

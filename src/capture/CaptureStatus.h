@@ -10,6 +10,8 @@ struct CaptureStatus {
     qint32 errosTry = 0;
     // Fills kept in the journal and not yet recorded.
     qint64 pending = 0;
+    // Gaps found in the nozzles' totaliser readings since the program started.
+    qint32 gaps = 0;
     // Since when the database has not answered; invalid while it does.
     QDateTime databaseLostSince;
     // Why fills are not being taken from the module; empty while they are.

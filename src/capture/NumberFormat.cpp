@@ -2,6 +2,7 @@
 
 #include "store/Failure.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -82,6 +83,20 @@ QString FormatGeneral(double value, QChar decimalSeparator) {
     const QString text =
         exponent ? exponentNotation(d, decimalSeparator) : fixedNotation(d, decimalSeparator);
     return value < 0 ? QLatin1Char('-') + text : text;
+}
+
+QString FormatDecimals(double value, int decimals, QChar decimalSeparator) {
+    if (!std::isfinite(value)) {
+        return FormatGeneral(value, decimalSeparator);
+    }
+    QString text = QString::number(value, 'f', decimals);
+    const bool zero = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c >= QLatin1Char('1') && c <= QLatin1Char('9');
+    });
+    if (zero && text.startsWith(QLatin1Char('-'))) {
+        text.remove(0, 1);
+    }
+    return text.replace(QLatin1Char('.'), decimalSeparator);
 }
 
 QString FormatFixedPoint(qint64 fixed, int decimals) {

@@ -12,6 +12,11 @@ namespace tw {
 // NaN and infinities are "NAN", "INF" and "-INF".
 QString FormatGeneral(double value, QChar decimalSeparator);
 
+// Litres and readings in a report: exactly `decimals` decimals (to the nearest, halves away from
+// zero), the given separator, no thousands separator, and no minus sign on a value that rounds
+// to zero. NaN and infinities as FormatGeneral writes them.
+QString FormatDecimals(double value, int decimals, QChar decimalSeparator);
+
 // A fixed-point amount (value × 10000) with exactly `decimals` decimals (0 to 4), as "%12.3f" /
 // "%12.2f" under en-US would write it, trimmed: the dropped digits round to the nearest, ties to
 // even, on the integer itself; "." as point, a leading zero, and a minus sign only when the

@@ -1,5 +1,6 @@
 #include "capture/PollCycle.h"
 
+#include "capture/ContinuityLine.h"
 #include "capture/FillRecorder.h"
 #include "capture/NumberFormat.h"
 #include "capture/PumpMap.h"
@@ -83,6 +84,7 @@ bool PollCycle::ensureJournal() {
     nextJournalAttempt_ = now.addSecs(kJournalRetry.count());
     try {
         journal_ = openJournal_();
+        journal_->SetToleranceLitres(settings_.toleranceLitres);
         const std::vector<qint64> pending = journal_->PendingIds();
         status_.pending = qint64(pending.size());
         // What was pending when the program last ended may have reached bicos already.
@@ -161,9 +163,9 @@ void PollCycle::takeFill() {
 
 bool PollCycle::keep(const FillBuffer &record, const QDateTime &readAt) {
     const TFillReading fill = DecodeFillReading(record);
-    std::optional<qint64> id;
+    std::optional<Intake> intake;
     try {
-        id = journal_->Take(record, readAt);
+        intake = journal_->Take(record, readAt);
     } catch (const EJournalError &failure) {
         // Not shown, numbered or recorded until it is kept; no further fill is taken meanwhile.
         inHand_ = InHand{record, readAt};
@@ -171,7 +173,7 @@ bool PollCycle::keep(const FillBuffer &record, const QDateTime &readAt) {
         return false;
     }
     journalWritten();
-    if (!id) {
+    if (!intake) {
         // served again after the program ended before the concentrator was told it had it
         qInfo("tankwarden: a fill already in the journal was served again: %s",
               qUtf8Printable(fill.texto_bruto));
@@ -179,6 +181,7 @@ bool PollCycle::keep(const FillBuffer &record, const QDateTime &readAt) {
     }
     ++status_.pending;
     reached(Step::Kept);
+    reportContinuity(fill, intake->continuity);
     if (!DatabaseReachable()) {
         if (settings_.limpar_memo == QLatin1String("S")) {
             view_.ClearLog();
@@ -187,6 +190,18 @@ bool PollCycle::keep(const FillBuffer &record, const QDateTime &readAt) {
         view_.AppendLog(kWaitingLine);
     }
     return true;
+}
+
+void PollCycle::reportContinuity(const TFillReading &fill, const Continuity &continuity) {
+    // Not a failure of the cycle: the fill is recorded as any other, and errosTry is untouched.
+    const QString line = ContinuityLine(fill, continuity, regional_.decimalSeparator);
+    if (line.isEmpty()) {
+        return;
+    }
+    if (continuity.kind == ContinuityKind::Gap) {
+        ++status_.gaps;
+    }
+    file(line);
 }
 
 bool PollCycle::recordPending() {

@@ -28,13 +28,18 @@ struct CycleSettings {
     QString limpar_memo = QStringLiteral("S");
     // Recorded fills are kept in the journal this long.
     int journalDays = 90;
+    // What a nozzle's totaliser may move beyond its fill's volume before it counts as a gap,
+    // besides the rounding of the numbers themselves.
+    double toleranceLitres = 0.01;
 };
 
 // One poll of the module, and the recording of what the journal holds. A fill taken from the
 // module is kept in the journal before it is shown, numbered or recorded; it is recorded from
-// there, oldest first. While the database is away fills are still taken and wait in the
-// journal; a lost connection is tried again after 1 s, then at growing intervals up to 15 s.
-// Nothing escapes Timer1Timer: every failure is counted, shown, filed or kept in the status.
+// there, oldest first. Its totaliser reading is checked against the previous fill of its
+// nozzle as it is kept; what does not add up is filed, never failed. While the database is away
+// fills are still taken and wait in the journal; a lost connection is tried again after 1 s, then
+// at growing intervals up to 15 s. Nothing escapes Timer1Timer: every failure is counted, shown,
+// filed or kept in the status.
 class PollCycle {
 public:
     using Clock = std::function<QDateTime()>;
@@ -82,6 +87,7 @@ private:
     bool keepFillInHand();
     void takeFill();
     bool keep(const FillBuffer &record, const QDateTime &readAt);
+    void reportContinuity(const TFillReading &fill, const Continuity &continuity);
     bool recordPending();
     Outcome record(const JournalFill &entry);
     Outcome recordNow(const JournalFill &entry, const TFillReading &fill);

@@ -8,24 +8,6 @@ namespace tw {
 
 namespace {
 
-// "TWJ1": marks the file as a fill journal, so a file of another program is never used.
-constexpr qint64 kApplicationId = 0x54574A31;
-constexpr qint64 kSchemaVersion = 1;
-
-constexpr const char *kSchema = R"(
-CREATE TABLE fills (
-    id              INTEGER PRIMARY KEY,
-    read_at         INTEGER NOT NULL,  -- ms since the epoch
-    record          BLOB    NOT NULL,  -- the 144 bytes as read
-    fill_key        BLOB    NOT NULL UNIQUE,
-    state           INTEGER NOT NULL,
-    bicos_id        INTEGER,
-    failure_kind    TEXT,
-    failure_message TEXT
-);
-CREATE INDEX fills_unrecorded ON fills (state) WHERE state <> 1;
-)";
-
 constexpr const char *kColumns =
     "id, read_at, record, state, bicos_id, failure_kind, failure_message";
 
@@ -71,61 +53,6 @@ Journal::Journal(const QString &path, Open open)
     prepare();
 }
 
-namespace {
-
-qint64 pragmaNumber(sqlite::Database &db, const char *sql) {
-    sqlite::Statement s(db, sql);
-    s.Step();
-    return s.Int(0);
-}
-
-QString pragmaText(sqlite::Database &db, const char *sql) {
-    sqlite::Statement s(db, sql);
-    return s.Step() ? s.Text(0) : QString();
-}
-
-} // namespace
-
-void Journal::prepare() {
-    // The first statement is where a file that is no database shows.
-    const qint64 applicationId = pragmaNumber(db_, "PRAGMA application_id");
-    const bool empty = pragmaNumber(db_, "SELECT count(*) FROM sqlite_schema") == 0;
-    if (applicationId == 0 && empty) {
-        sqlite::Transaction create(db_);
-        db_.Exec(kSchema);
-        db_.Exec(QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2")
-                     .arg(kApplicationId)
-                     .arg(kSchemaVersion)
-                     .toUtf8()
-                     .constData());
-        create.Commit();
-    } else if (applicationId != kApplicationId) {
-        throw EJournalError(
-            QStringLiteral("%1 não é um diário de abastecimentos: o arquivo pertence a outro "
-                           "programa. Mova-o para outra pasta.")
-                .arg(db_.path()));
-    } else if (const qint64 version = pragmaNumber(db_, "PRAGMA user_version");
-               version > kSchemaVersion) {
-        throw EJournalError(QStringLiteral("O diário de abastecimentos %1 é de uma versão mais "
-                                           "nova do programa (formato %2).")
-                                .arg(db_.path())
-                                .arg(version));
-    }
-    if (const QString check = pragmaText(db_, "PRAGMA quick_check"); check != QLatin1String("ok")) {
-        throw EJournalError(
-            QStringLiteral("O diário de abastecimentos %1 está danificado (%2). Mova-o para "
-                           "outra pasta e restaure uma cópia.")
-                .arg(db_.path(), check));
-    }
-    if (pragmaText(db_, "PRAGMA journal_mode = WAL")
-            .compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-        throw EJournalError(
-            QStringLiteral("O diário de abastecimentos %1 não aceita o modo WAL.").arg(db_.path()));
-    }
-    db_.Exec("PRAGMA synchronous = FULL");
-    fullSync_ = true;
-}
-
 void Journal::syncFully(bool full) {
     if (full != fullSync_) {
         db_.Exec(full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
@@ -133,15 +60,33 @@ void Journal::syncFully(bool full) {
     }
 }
 
-std::optional<qint64> Journal::Take(const FillBuffer &record, const QDateTime &readAt) {
-    syncFully(true);
-    sqlite::Statement insert(db_, "INSERT INTO fills (read_at, record, fill_key, state) "
-                                  "VALUES (?1, ?2, ?3, 0) ON CONFLICT (fill_key) DO NOTHING "
-                                  "RETURNING id");
-    insert.Bind(1, readAt.toMSecsSinceEpoch())
+sqlite::Statement &Journal::statement(std::unique_ptr<sqlite::Statement> &slot, const char *sql) {
+    if (!slot) {
+        slot = std::make_unique<sqlite::Statement>(db_, sql);
+    }
+    slot->Reset();
+    return *slot;
+}
+
+std::optional<qint64> Journal::insert(const FillBuffer &record, qint64 readAtMs,
+                                      const TFillReading *fill, const Continuity *continuity) {
+    sqlite::Statement &insert =
+        statement(insert_, "INSERT INTO fills (read_at, record, fill_key, state, nozzle, "
+                           "continuity, previous_reading, previous_fill, previous_read_at) "
+                           "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8) "
+                           "ON CONFLICT (fill_key) DO NOTHING RETURNING id");
+    insert.Bind(1, readAtMs)
         .Bind(2,
               QByteArray(reinterpret_cast<const char *>(record.data()), qsizetype(record.size())))
         .Bind(3, FillKey(record));
+    if (fill && continuity) {
+        insert.Bind(4, fill->codigo_bico).Bind(5, qint64(continuity->kind));
+        if (const auto &previous = continuity->previous) {
+            insert.BindReal(6, previous->reading)
+                .Bind(7, previous->fillId)
+                .Bind(8, previous->readAt.toMSecsSinceEpoch());
+        }
+    }
     if (!insert.Step()) {
         return std::nullopt;
     }
@@ -150,13 +95,43 @@ std::optional<qint64> Journal::Take(const FillBuffer &record, const QDateTime &r
     return id;
 }
 
+std::optional<Intake> Journal::Take(const FillBuffer &record, const QDateTime &readAt) {
+    syncFully(true);
+    const TFillReading fill = DecodeFillReading(record);
+    const Continuity continuity = CheckContinuity(SeriesOf(fill.codigo_bico), fill.encerrante,
+                                                  fill.quantidade, toleranceLitres_);
+    const qint64 readAtMs = readAt.toMSecsSinceEpoch();
+    const std::optional<qint64> id = insert(record, readAtMs, &fill, &continuity);
+    if (!id) {
+        return std::nullopt; // an equal fill was judged when it was kept
+    }
+    // This fill ends its nozzle's series now; an unusable reading leaves none to follow.
+    seriesEnds_[fill.codigo_bico] =
+        UsableAmount(fill.encerrante)
+            ? std::optional(SeriesEnd{fill.encerrante, *id,
+                                      QDateTime::fromMSecsSinceEpoch(readAtMs, Qt::UTC)})
+            : std::nullopt;
+    return Intake{*id, continuity};
+}
+
+std::optional<qint64> Journal::TakeUnchecked(const FillBuffer &record, const QDateTime &readAt) {
+    syncFully(true);
+    return insert(record, readAt.toMSecsSinceEpoch(), nullptr, nullptr);
+}
+
+FillBuffer Journal::recordOf(const sqlite::Statement &s, int column) {
+    FillBuffer record{};
+    const QByteArray bytes = s.Blob(column);
+    std::copy_n(bytes.constData(), std::min<qsizetype>(bytes.size(), qsizetype(record.size())),
+                reinterpret_cast<char *>(record.data()));
+    return record;
+}
+
 JournalFill Journal::readFill(const sqlite::Statement &s) {
     JournalFill fill;
     fill.id = s.Int(0);
     fill.readAt = QDateTime::fromMSecsSinceEpoch(s.Int(1));
-    const QByteArray bytes = s.Blob(2);
-    std::copy_n(bytes.constData(), std::min<qsizetype>(bytes.size(), qsizetype(fill.record.size())),
-                reinterpret_cast<char *>(fill.record.data()));
+    fill.record = recordOf(s, 2);
     fill.state = static_cast<FillState>(s.Int(3));
     fill.bicosId = s.Int(4);
     fill.failureKind = s.Text(5);
@@ -242,7 +217,10 @@ int Journal::ResendFailed() {
 
 int Journal::PruneRecorded(const QDateTime &readBefore) {
     syncFully(false);
-    sqlite::Statement prune(db_, "DELETE FROM fills WHERE state = 1 AND read_at < ?1");
+    // The last fill of a nozzle stays: the next one is judged against it.
+    sqlite::Statement prune(db_, "DELETE FROM fills WHERE state = 1 AND read_at < ?1 AND id NOT IN "
+                                 "(SELECT max(id) FROM fills WHERE nozzle IS NOT NULL "
+                                 "GROUP BY nozzle)");
     prune.Bind(1, readBefore.toMSecsSinceEpoch());
     prune.Run();
     return db_.Changes();

@@ -94,6 +94,13 @@ Statement &Statement::Bind(int index, const QByteArray &blob) {
     return *this;
 }
 
+Statement &Statement::BindReal(int index, double value) {
+    if (sqlite3_bind_double(handle_.get(), index, value) != SQLITE_OK) {
+        db_.Fail(QStringLiteral("gravar"));
+    }
+    return *this;
+}
+
 Statement &Statement::BindNull(int index) {
     if (sqlite3_bind_null(handle_.get(), index) != SQLITE_OK) {
         db_.Fail(QStringLiteral("gravar"));
@@ -125,6 +132,10 @@ void Statement::Reset() {
 
 qint64 Statement::Int(int column) const {
     return sqlite3_column_int64(handle_.get(), column);
+}
+
+double Statement::Real(int column) const {
+    return sqlite3_column_double(handle_.get(), column);
 }
 
 bool Statement::IsNull(int column) const {

@@ -41,6 +41,7 @@ public:
     Statement &Bind(int index, qint64 value);
     Statement &Bind(int index, const QString &text);
     Statement &Bind(int index, const QByteArray &blob);
+    Statement &BindReal(int index, double value);
     Statement &BindNull(int index);
     // Steps once: true while a row is available.
     bool Step();
@@ -49,6 +50,7 @@ public:
     void Reset();
 
     qint64 Int(int column) const;
+    double Real(int column) const;
     bool IsNull(int column) const;
     QString Text(int column) const;
     QByteArray Blob(int column) const;

@@ -7,7 +7,7 @@ set(e2e_env
     "E2E_BIN=${CMAKE_BINARY_DIR}"
     "E2E_SRC=${PROJECT_SOURCE_DIR}"
     "E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
-foreach(name recording tray faults)
+foreach(name recording tray faults totaliser)
     add_test(NAME e2e.${name}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/${name}.sh $<TARGET_FILE:x11_close>)
     set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 300

@@ -11,10 +11,11 @@ fills=48
 {
     echo "# nozzle|amount|volume|unit price|date|time|raw text|pulses|totaliser"
     for i in $(seq 1 $fills); do
-        nozzle=$(printf '%02d' $(((i - 1) % 8 + 1)))
+        n=$(((i - 1) % 8 + 1))
+        nozzle=$(printf '%02d' $n)
         minute=$(printf '%02d' $((i % 60)))
-        # every fill its own totaliser reading, with two decimals as bicos keeps them
-        echo "$nozzle|10.00|2.000|5.000|12/11/2026|09:$minute|fill $i on $nozzle|200|$((5000 + i * 7)).25"
+        # each nozzle's totaliser moves by its fills' 2 litres: no gap in the readings
+        echo "$nozzle|10.00|2.000|5.000|12/11/2026|09:$minute|fill $i on $nozzle|200|$((1000 * n + 2 * ((i - 1) / 8 + 1))).25"
     done
 } >"$E2E_WORK/fills.txt"
 start_simulator --scenario "$E2E_WORK/fills.txt" --served-log "$E2E_WORK/served.txt"
@@ -91,5 +92,6 @@ got=$(sql "SELECT bico, encerrante FROM bicos" | tr '\t' ' ' | sort)
 [ "$expected" = "$got" ] || fail "bicos differs from the fills served:
 $(diff <(echo "$expected") <(echo "$got"))"
 [ "$(sort -u <<<"$got" | wc -l)" = "$fills" ] || fail "a fill recorded twice"
+! grep -q 'encerrante' "$E2E_WORK/app/bomba.txt" || fail "continuous readings reported as a gap"
 kill -0 "$APP_PID" || fail "the program ended"
 echo "faults end to end: $fills fills served, $fills recorded, none lost, none twice"

@@ -131,7 +131,7 @@ EXPECTED
 }
 
 # The example settings file names every key the program reads, commented out, with the
-# default the program uses (both taken from the start-up code).
+# default the program uses (both taken from the start-up code and the settings it shares).
 check_example_settings() {
     local ini=$1 section key default found=0
     while read -r section key default; do
@@ -140,10 +140,12 @@ check_example_settings() {
             /^\[/ { in_sec = ($0 == sec) }
             in_sec && $0 == line { ok = 1 }
             END { exit !ok }' "$ini" || fail "example settings lack \"; $key=$default\" in [$section]"
-    done < <(tr '\n' ' ' <"$PKG_SRC/src/app/Startup.cpp" | tr -s ' ' |
+    done < <(cat "$PKG_SRC/src/app/Startup.cpp" "$PKG_SRC/src/app/SettingsReading.cpp" |
+        tr '\n' ' ' | tr -s ' ' |
         grep -oE 'Read(String|Integer)\(k(Bombas|Mysql), QStringLiteral\("[A-Za-z]+"\), (QStringLiteral\("[^"]*"\)|QString\(\)|-?[0-9]+)\)' |
         sed -E 's/Read[A-Za-z]+\(k([A-Za-z]+), QStringLiteral\("([A-Za-z]+)"\), (QStringLiteral\("([^"]*)"\)|QString\(\)|(-?[0-9]+))\)/\1 \2 \4\5/')
     [ "$found" -gt 0 ] || fail "no settings keys found in src/app/Startup.cpp"
+    [ "$found" -ge 10 ] || fail "only $found settings keys found in the start-up code"
     # Nothing in the example is active: the installed file behaves as no file at all.
     if grep -vE '^(;.*|\[[A-Za-z]+\]|)$' "$ini"; then fail "example settings hold active lines"; fi
 }

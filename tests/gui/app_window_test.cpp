@@ -4,6 +4,7 @@
 #include "Wait.h"
 #include "app/MainWindow.h"
 #include "journal/Journal.h"
+#include "store/Regional.h"
 #include "ui/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -511,6 +512,33 @@ TEST_F(MainWindowTest, PollingGoesOnWhenTheErrorFileCannotBeWritten) {
         << In::Label2(w)->text().toStdString();
     module.queueFill(Fill(QStringLiteral("01")));
     EXPECT_TRUE(RowsInBicos("1"));
+}
+
+// The station's own tolerance, written with a decimal comma, is applied; a gap beyond it is
+// counted in the panel and filed, and is no error.
+TEST_F(MainWindowTest, GapsBeyondTheStationsToleranceAreCountedInThePanel) {
+    WriteSettings(QStringLiteral("Empresa=1\n[Diario]\nToleranciaLitros=7,5\n"));
+    const auto fill = [](double totaliser, const char *time) {
+        tw::TFillReading f = Fill(QStringLiteral("01"), totaliser);
+        f.quantidade = 2.5;
+        f.hora = QString::fromLatin1(time);
+        return f;
+    };
+    module.queueFill(fill(100.25, "09:30"));
+    module.queueFill(fill(110.25, "09:31")); // 7.5 L beyond its volume: inside
+    module.queueFill(fill(130.25, "09:32")); // 17.5 L: a gap
+    tw::TfrmTankWarden &w = Window();
+    ASSERT_TRUE(w.FormCreate());
+    ASSERT_TRUE(RowsInBicos("3"));
+    ASSERT_TRUE(twtest::WaitFor([&] { return w.Status().gaps == 1; }));
+    EXPECT_TRUE(In::Label2(w)->text().contains(QStringLiteral("Lacunas no encerrante: 1")))
+        << In::Label2(w)->text().toStdString();
+    EXPECT_EQ(In::Label1(w)->text(), QStringLiteral("Erros: 0"));
+    const QStringList filed = ErrorFileText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(filed.size(), 1) << ErrorFileText().toStdString();
+    EXPECT_TRUE(filed[0].contains(QStringLiteral("17") + tw::Regional::System().decimalSeparator +
+                                  QStringLiteral("50 L sem abastecimento registrado")))
+        << filed[0].toStdString();
 }
 
 TEST_F(MainWindowTest, WithoutClearingEveryFillStaysInTheViewAndNoUndoHistoryGrows) {

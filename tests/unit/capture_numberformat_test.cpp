@@ -97,6 +97,31 @@ INSTANTIATE_TEST_SUITE_P(
         // the other decimal counts
         FixedCase{12345, 4, "1.2345"}, FixedCase{25000, 0, "2"}, FixedCase{35000, 0, "4"}));
 
+// Litres in a report: a fixed number of decimals, and no "-0.000" for what rounds to nothing.
+TEST(capture_FormatDecimals, FixedDecimalsAndNoMinusOnZero) {
+    const struct {
+        double value;
+        int decimals;
+        const char *expected;
+    } cases[] = {
+        {42.345000000000027, 3, "42.345"},
+        {22.22, 3, "22.220"},
+        {-2.595, 3, "-2.595"},
+        {-1e-13, 3, "0.000"},
+        {-0.0004, 3, "0.000"},
+        {-0.0005, 3, "-0.001"},
+        {1234.5, 0, "1235"},
+        {12, 2, "12.00"},
+        {kInf, 3, "INF"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(tw::FormatDecimals(c.value, c.decimals, QLatin1Char('.')),
+                  QString::fromLatin1(c.expected))
+            << c.value;
+    }
+    EXPECT_EQ(tw::FormatDecimals(-22.22, 3, QLatin1Char(',')), QStringLiteral("-22,220"));
+}
+
 TEST(capture_FormatFixedPointDecimals, OnlyZeroToFourDecimals) {
     EXPECT_THROW(tw::FormatFixedPoint(1, 5), tw::ERangeError);
     EXPECT_THROW(tw::FormatFixedPoint(1, -1), tw::ERangeError);

@@ -58,8 +58,8 @@ protected:
 TEST_F(JournalTest, KeepsTheRecordAsReadAndGivesPendingFillsInOrder) {
     {
         tw::Journal journal(Path());
-        EXPECT_EQ(journal.Take(Record(100), kRead), 1);
-        EXPECT_EQ(journal.Take(Record(108.123), kRead.addSecs(60)), 2);
+        EXPECT_EQ(journal.Take(Record(100), kRead)->id, 1);
+        EXPECT_EQ(journal.Take(Record(108.123), kRead.addSecs(60))->id, 2);
     }
     // everything survives closing; the file is in WAL mode
     EXPECT_EQ(Raw(Path(), "PRAGMA journal_mode"), "wal");
