@@ -73,6 +73,13 @@ FillBuffer EncodeFillReading(const TFillReading &fill) {
     return b;
 }
 
+bool IsNoFill(const FillBuffer &record) {
+    // As the decoder reads it: a length above the field's capacity is cut to it.
+    const layout::TextField code = layout::kCodigoBico;
+    return std::min<std::size_t>(record[code.offset], code.capacity) == 2 &&
+           record[code.offset + 1] == '0' && record[code.offset + 2] == '0';
+}
+
 TFillReading ReadFill(Module &module) {
     FillBuffer buffer{};
     module.LeAbastecimento(buffer.data());

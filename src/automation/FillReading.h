@@ -35,6 +35,9 @@ inline bool IsNoFill(const TFillReading &fill) {
     return fill.codigo_bico == QLatin1String("00");
 }
 
+// The same, read from the record's bytes without decoding it.
+bool IsNoFill(const FillBuffer &record);
+
 // One LeAbastecimento call with a zero-filled buffer, decoded.
 TFillReading ReadFill(Module &module);
 

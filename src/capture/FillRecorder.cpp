@@ -89,12 +89,13 @@ bool GravarAbastecimento(Connection &db, qint32 id, qint32 origem, qint32 bico,
 }
 
 std::optional<RecordedFill> FindRecordedFill(Connection &db, qint32 bico, const FillValues &values,
-                                             QChar timeSeparator) {
+                                             QChar timeSeparator, qint64 afterId) {
     // Written as the insert writes them, so the server reads both the same way.
     Query q(db);
     q.Add(QStringLiteral("select id,origem from bicos"));
-    q.Add(QStringLiteral("where bico=") + QString::number(bico) +
-          QStringLiteral(" and encerrante=") + FormatFixedPoint(values.encerrante, 2));
+    q.Add(QStringLiteral("where id>") + QString::number(afterId) + QStringLiteral(" and bico=") +
+          QString::number(bico) + QStringLiteral(" and encerrante=") +
+          FormatFixedPoint(values.encerrante, 2));
     q.Add(QStringLiteral("and data=") + quoted(FormatSqlDate(values.data)) +
           QStringLiteral(" and hora=") + quoted(FormatSqlTime(values.hora, timeSeparator)));
     q.Add(QStringLiteral("order by id desc limit 1"));

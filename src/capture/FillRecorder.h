@@ -50,8 +50,10 @@ struct RecordedFill {
 };
 
 // A fill already recorded with this pump, totaliser, date and time, as an earlier attempt
-// whose answer was lost would have left it.
+// whose answer was lost would have left it. Only ids above `afterId` are looked at: fill
+// numbers only grow, so one handed out after the fill was kept is above the highest recorded
+// then, and the search stays among the newest rows of a table that may hold years.
 std::optional<RecordedFill> FindRecordedFill(Connection &db, qint32 bico, const FillValues &values,
-                                             QChar timeSeparator);
+                                             QChar timeSeparator, qint64 afterId = 0);
 
 } // namespace tw

@@ -90,6 +90,7 @@ bool PollCycle::ensureJournal() {
         // What was pending when the program last ended may have reached bicos already.
         uncertain_ = std::set<qint64>(pending.begin(), pending.end());
         journal_->ChangedElsewhere();
+        cyclesToMaintenance_ = 0;
         status_.notTaking.clear();
         return true;
     } catch (const std::exception &failure) {
@@ -100,18 +101,22 @@ bool PollCycle::ensureJournal() {
 }
 
 void PollCycle::maintainJournal() {
-    const QDateTime now = clock_();
+    // Not on every cycle: an idle station polls twice a second for months, and this is the
+    // only work of an idle cycle besides the poll.
+    if (cyclesToMaintenance_ > 0) {
+        --cyclesToMaintenance_;
+        return;
+    }
+    cyclesToMaintenance_ = kMaintenanceEvery - 1;
     try {
+        const QDateTime now = clock_();
         if (!nextPrune_.isValid() || now >= nextPrune_) {
             nextPrune_ = now.addDays(1);
             journal_->PruneRecorded(now.addDays(-settings_.journalDays));
         }
         // Fills resent by a maintenance command are taken up within a few seconds.
-        if (!nextExternalCheck_.isValid() || now >= nextExternalCheck_) {
-            nextExternalCheck_ = now.addSecs(2);
-            if (journal_->ChangedElsewhere()) {
-                status_.pending = journal_->PendingCount();
-            }
+        if (journal_->ChangedElsewhere()) {
+            status_.pending = journal_->PendingCount();
         }
     } catch (const EJournalError &failure) {
         journalFailed(failure);
@@ -154,7 +159,7 @@ void PollCycle::takeFill() {
     }
     FillBuffer record{};
     module_.LeAbastecimento(record.data());
-    if (IsNoFill(DecodeFillReading(record))) {
+    if (IsNoFill(record)) {
         return;
     }
     reached(Step::Read);
@@ -276,7 +281,8 @@ PollCycle::Outcome PollCycle::recordNow(const JournalFill &entry, const TFillRea
         const qint32 bico =
             BicoPorEquivalente(db_, fill.codigo_bico, settings_.posto_real, settings_.posto_aux);
         const FillValues values = DeriveFillValues(fill, regional_, entry.readAt);
-        if (const auto found = FindRecordedFill(db_, bico, values, regional_.timeSeparator)) {
+        if (const auto found =
+                FindRecordedFill(db_, bico, values, regional_.timeSeparator, entry.bicosFloor)) {
             showTail(bico, found->origem);
             view_.AppendLog(kSeparatorLine);
             journal_->MarkRecorded(entry.id, found->id);

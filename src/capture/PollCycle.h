@@ -52,6 +52,9 @@ public:
     static constexpr std::chrono::seconds kJournalRetry{5};
     // How long one cycle may spend recording a backlog before the module is polled again.
     static constexpr std::chrono::milliseconds kRecordingBudget{400};
+    // The journal is pruned when due, and looked at for fills resent from outside, once in
+    // this many cycles (about 2 s apart).
+    static constexpr int kMaintenanceEvery = 4;
 
     PollCycle(Module &module, Connection &db, CycleView &view, CycleSettings settings,
               const std::vector<qint32> &bombas, JournalOpener openJournal,
@@ -123,7 +126,7 @@ private:
     bool journalOk_ = true;
     QDateTime nextJournalAttempt_;
     QDateTime nextPrune_;
-    QDateTime nextExternalCheck_;
+    int cyclesToMaintenance_ = 0;
     // A fill the module handed over that the journal could not keep yet.
     struct InHand {
         FillBuffer record;

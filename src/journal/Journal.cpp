@@ -9,7 +9,7 @@ namespace tw {
 namespace {
 
 constexpr const char *kColumns =
-    "id, read_at, record, state, bicos_id, failure_kind, failure_message";
+    "id, read_at, record, state, bicos_id, failure_kind, failure_message, bicos_floor";
 
 void appendField(QByteArray &key, const FillBuffer &r, layout::TextField f) {
     const std::size_t length = std::min<std::size_t>(r[f.offset], f.capacity);
@@ -55,7 +55,9 @@ Journal::Journal(const QString &path, Open open)
 
 void Journal::syncFully(bool full) {
     if (full != fullSync_) {
-        db_.Exec(full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+        (full ? statement(syncFull_, "PRAGMA synchronous = FULL")
+              : statement(syncNormal_, "PRAGMA synchronous = NORMAL"))
+            .Run();
         fullSync_ = full;
     }
 }
@@ -72,13 +74,15 @@ std::optional<qint64> Journal::insert(const FillBuffer &record, qint64 readAtMs,
                                       const TFillReading *fill, const Continuity *continuity) {
     sqlite::Statement &insert =
         statement(insert_, "INSERT INTO fills (read_at, record, fill_key, state, nozzle, "
-                           "continuity, previous_reading, previous_fill, previous_read_at) "
-                           "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8) "
+                           "continuity, previous_reading, previous_fill, previous_read_at, "
+                           "bicos_floor) "
+                           "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7, ?8, ?9) "
                            "ON CONFLICT (fill_key) DO NOTHING RETURNING id");
     insert.Bind(1, readAtMs)
         .Bind(2,
               QByteArray(reinterpret_cast<const char *>(record.data()), qsizetype(record.size())))
-        .Bind(3, FillKey(record));
+        .Bind(3, FillKey(record))
+        .Bind(9, lastBicosId_);
     if (fill && continuity) {
         insert.Bind(4, fill->codigo_bico).Bind(5, qint64(continuity->kind));
         if (const auto &previous = continuity->previous) {
@@ -136,25 +140,29 @@ JournalFill Journal::readFill(const sqlite::Statement &s) {
     fill.bicosId = s.Int(4);
     fill.failureKind = s.Text(5);
     fill.failureMessage = s.Text(6);
+    fill.bicosFloor = s.Int(7);
     return fill;
 }
 
 std::optional<JournalFill> Journal::NextPending(qint64 afterId) {
-    sqlite::Statement next(db_, (QByteArray("SELECT ") + kColumns +
-                                 " FROM fills WHERE state = 0 AND id > ?1 ORDER BY id LIMIT 1")
-                                    .constData());
+    static const QByteArray sql = QByteArray("SELECT ") + kColumns +
+                                  " FROM fills WHERE state = 0 AND id > ?1 ORDER BY id LIMIT 1";
+    sqlite::Statement &next = statement(nextPending_, sql.constData());
     next.Bind(1, afterId);
-    if (!next.Step()) {
-        return std::nullopt;
+    std::optional<JournalFill> fill;
+    if (next.Step()) {
+        fill = readFill(next);
     }
-    return readFill(next);
+    next.Reset(); // a statement left on a row would hold its read open
+    return fill;
 }
 
 void Journal::mark(qint64 id, FillState state, qint64 bicosId, const QString &kind,
                    const QString &message) {
     syncFully(false);
-    sqlite::Statement update(db_, "UPDATE fills SET state = ?2, bicos_id = ?3, "
-                                  "failure_kind = ?4, failure_message = ?5 WHERE id = ?1");
+    sqlite::Statement &update = statement(mark_, "UPDATE fills SET state = ?2, bicos_id = ?3, "
+                                                 "failure_kind = ?4, failure_message = ?5 "
+                                                 "WHERE id = ?1");
     update.Bind(1, id).Bind(2, qint64(state));
     if (state == FillState::Recorded) {
         update.Bind(3, bicosId);
@@ -171,6 +179,7 @@ void Journal::mark(qint64 id, FillState state, qint64 bicosId, const QString &ki
 
 void Journal::MarkRecorded(qint64 id, qint64 bicosId) {
     mark(id, FillState::Recorded, bicosId, {}, {});
+    lastBicosId_ = std::max(lastBicosId_, bicosId);
 }
 
 void Journal::MarkFailed(qint64 id, const QString &kind, const QString &message) {
@@ -227,11 +236,12 @@ int Journal::PruneRecorded(const QDateTime &readBefore) {
 }
 
 bool Journal::ChangedElsewhere() {
-    sqlite::Statement version(db_, "PRAGMA data_version");
+    sqlite::Statement &version = statement(dataVersion_, "PRAGMA data_version");
     version.Step();
     const qint64 now = version.Int(0);
-    const bool changed = dataVersion_ >= 0 && now != dataVersion_;
-    dataVersion_ = now;
+    version.Reset();
+    const bool changed = lastDataVersion_ >= 0 && now != lastDataVersion_;
+    lastDataVersion_ = now;
     return changed;
 }
 

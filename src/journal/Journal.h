@@ -28,6 +28,8 @@ struct JournalFill {
     FillBuffer record{};
     FillState state = FillState::Pending;
     qint64 bicosId = 0;
+    // Every bicos id above this one was handed out after the fill was kept.
+    qint64 bicosFloor = 0;
     QString failureKind;
     QString failureMessage;
 };
@@ -131,11 +133,18 @@ private:
 
     sqlite::Database db_;
     bool fullSync_ = true;
-    qint64 dataVersion_ = -1;
+    qint64 lastDataVersion_ = -1;
     double toleranceLitres_ = 0.01;
-    // The intake's statements, prepared once: a fill is taken every few seconds for years.
+    // The statements of every fill, prepared once: a fill is taken every few seconds for years.
     std::unique_ptr<sqlite::Statement> insert_;
     std::unique_ptr<sqlite::Statement> lastOfNozzle_;
+    std::unique_ptr<sqlite::Statement> nextPending_;
+    std::unique_ptr<sqlite::Statement> mark_;
+    std::unique_ptr<sqlite::Statement> syncFull_;
+    std::unique_ptr<sqlite::Statement> syncNormal_;
+    std::unique_ptr<sqlite::Statement> dataVersion_;
+    // The highest bicos id recorded so far.
+    qint64 lastBicosId_ = 0;
     // Where each nozzle's series ends, as far as looked up or taken since the journal opened.
     std::map<QString, std::optional<SeriesEnd>> seriesEnds_;
 };

@@ -10,7 +10,8 @@ namespace {
 constexpr qint64 kApplicationId = 0x54574A31;
 
 // Each step brings a journal from the format before it to the next; a journal is created by
-// running them all. Format 1 held the fills; format 2 judges each fill's totaliser reading.
+// running them all. Format 1 held the fills; format 2 judges each fill's totaliser reading;
+// format 3 keeps where in bicos a fill can be.
 constexpr const char *kSteps[] = {
     R"(
 CREATE TABLE fills (
@@ -32,6 +33,11 @@ ALTER TABLE fills ADD COLUMN previous_reading REAL;    -- the reading it was jud
 ALTER TABLE fills ADD COLUMN previous_fill INTEGER;    -- the fill that gave that reading
 ALTER TABLE fills ADD COLUMN previous_read_at INTEGER; -- and when that fill was read
 CREATE INDEX fills_discrepancies ON fills (continuity) WHERE continuity IN (2, 3);
+)",
+    R"(
+-- the highest bicos id recorded when the fill was kept: an insert of it can only have a
+-- higher one, so looking for it in bicos needs only the rows since
+ALTER TABLE fills ADD COLUMN bicos_floor INTEGER;
 )",
 };
 constexpr qint64 kSchemaVersion = qint64(std::size(kSteps));
@@ -82,6 +88,7 @@ void Journal::prepare() {
     if (version < kSchemaVersion) {
         migrate();
     }
+    lastBicosId_ = pragmaNumber(db_, "SELECT coalesce(max(bicos_id), 0) FROM fills");
 }
 
 void Journal::migrate() {

@@ -256,8 +256,10 @@ TEST_F(PollCycleTest, ARefusedFillNeverHoldsUpTheNextAndCanBeResent) {
 
     // a maintenance command puts it back; the running cycle takes it up within a few seconds
     EXPECT_EQ(r.Journal().ResendFailed(), 1);
-    r.now = r.now.addSecs(3);
-    r.Cycle().Timer1Timer();
+    for (int cycle = 0; cycle < tw::PollCycle::kMaintenanceEvery; ++cycle) {
+        r.now = r.now.addMSecs(500);
+        r.Cycle().Timer1Timer();
+    }
     EXPECT_EQ(r.States(), "recorded,recorded");
     EXPECT_EQ(db.Scalar("SELECT encerrante FROM bicos WHERE id=3"), "100.00");
     EXPECT_EQ(r.Cycle().errosTry(), 1);
@@ -361,8 +363,10 @@ TEST_F(PollCycleTest, AnUnwritableErrorFileLosesNoFill) {
     ASSERT_TRUE(QDir(r.errors.Path()).removeRecursively());
     ASSERT_EQ(r.Journal().ResendFailed(), 1);
     r.module.queueFill(Fill(QStringLiteral("01"), 2));
-    r.now = r.now.addSecs(3);
-    r.Cycle().Timer1Timer();
+    for (int cycle = 0; cycle < tw::PollCycle::kMaintenanceEvery; ++cycle) {
+        r.now = r.now.addMSecs(500);
+        r.Cycle().Timer1Timer();
+    }
     EXPECT_EQ(r.States(), "recorded,recorded");
     EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM bicos"), "2");
 }

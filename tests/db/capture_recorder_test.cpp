@@ -109,6 +109,9 @@ TEST_F(capture_Recorder, AFillAlreadyRecordedIsFoundByItsPumpTotaliserDateAndTim
     for (const Case &c : others) {
         EXPECT_FALSE(tw::FindRecordedFill(conn, c.bico, c.values, QLatin1Char(':'))) << c.what;
     }
+    // only fill numbers above the floor given are looked at
+    EXPECT_TRUE(tw::FindRecordedFill(conn, 3, kValues, QLatin1Char(':'), 56));
+    EXPECT_FALSE(tw::FindRecordedFill(conn, 3, kValues, QLatin1Char(':'), 57));
 }
 
 TEST_F(capture_Recorder, LogRowAttributedToTheMainStationOnly) {

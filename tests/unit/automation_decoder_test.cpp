@@ -184,9 +184,20 @@ TEST(automation_FillRecord, OnlyTheTwoDigitsZeroMeanNoFill) {
     for (const char *code : {"00", "0", "000", "0O", " 0", ""}) {
         tw::TFillReading f;
         f.codigo_bico = QString::fromLatin1(code);
-        EXPECT_EQ(tw::IsNoFill(tw::DecodeFillReading(tw::EncodeFillReading(f))),
-                  std::strcmp(code, "00") == 0 || std::strcmp(code, "000") == 0)
+        const FillBuffer record = tw::EncodeFillReading(f);
+        const bool expected = std::strcmp(code, "00") == 0 || std::strcmp(code, "000") == 0;
+        EXPECT_EQ(tw::IsNoFill(tw::DecodeFillReading(record)), expected)
             << code; // "000" is cut to the field's two characters
+        EXPECT_EQ(tw::IsNoFill(record), expected) << code << ": read from the bytes";
+    }
+    // a length byte above the field's capacity is cut to it, by both readings
+    for (const unsigned char length : {2, 3, 255, 1, 0}) {
+        FillBuffer record{};
+        record[41] = length;
+        record[42] = '0';
+        record[43] = '0';
+        EXPECT_EQ(tw::IsNoFill(record), tw::IsNoFill(tw::DecodeFillReading(record))) << int(length);
+        EXPECT_EQ(tw::IsNoFill(record), length >= 2) << int(length);
     }
 }
 

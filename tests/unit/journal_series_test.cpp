@@ -166,10 +166,10 @@ TEST_F(SeriesTest, AJournalOfTheFirstFormatIsBroughtUpToDate) {
     ASSERT_TRUE(next);
     EXPECT_EQ(next->continuity.kind, tw::ContinuityKind::SeriesStart)
         << "the first fill judged starts the series silently";
-    Raw(Path(), "PRAGMA user_version = 3");
+    Raw(Path(), "PRAGMA user_version = 99");
     const auto newer = twtest::Caught<tw::EJournalError>([&] { tw::Journal again(Path()); });
     ASSERT_TRUE(newer) << "opened a journal of a newer format";
-    EXPECT_TRUE(newer->message().contains(QStringLiteral("formato 3"))) << newer->what();
+    EXPECT_TRUE(newer->message().contains(QStringLiteral("formato 99"))) << newer->what();
 }
 
 // Only for measuring the check's cost: the fill is kept, nothing judged, the series untouched.

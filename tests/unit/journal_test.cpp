@@ -142,6 +142,26 @@ TEST_F(JournalTest, StatesAreListedResentAndPruned) {
     EXPECT_EQ(journal.ResendFailed(), 0);
 }
 
+// Fill numbers only grow: one handed out after a fill was kept is above the highest recorded
+// then, which is where a lost answer's insert can be looked for.
+TEST_F(JournalTest, EachFillKeepsTheHighestNumberRecordedBeforeIt) {
+    {
+        tw::Journal journal(Path());
+        ASSERT_TRUE(journal.Take(Record(1), kRead));
+        journal.MarkRecorded(1, 41);
+        ASSERT_TRUE(journal.Take(Record(2), kRead));
+        journal.MarkRecorded(2, 40); // a lower number recorded later does not lower it
+        ASSERT_TRUE(journal.Take(Record(3), kRead));
+    }
+    tw::Journal reopened(Path());
+    ASSERT_TRUE(reopened.Take(Record(4), kRead));
+    std::vector<qint64> floors;
+    for (auto f = reopened.NextPending(); f; f = reopened.NextPending(f->id)) {
+        floors.push_back(f->bicosFloor);
+    }
+    EXPECT_EQ(floors, (std::vector<qint64>{41, 41})) << "also across a reopening";
+}
+
 TEST_F(JournalTest, AnotherProcessResendingIsNoticed) {
     tw::Journal running(Path());
     ASSERT_TRUE(running.Take(Record(1), kRead));
