@@ -75,7 +75,9 @@ start_x() { # an X server of our own, with a system tray
         # left a test with a display it could not open).
         display=$((200 + RANDOM % 800))
         [ ! -e "/tmp/.X$display-lock" ] || continue
-        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp 2>"$E2E_WORK/xvfb.log" &
+        # -noreset: the readiness check is the last client to leave, and a server resetting then
+        # refuses the next one (trayer)
+        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset 2>"$E2E_WORK/xvfb.log" &
         pid=$!
         if x_server_up "$display" "$pid"; then
             E2E_PIDS+=("$pid")
@@ -96,7 +98,7 @@ start_x() { # an X server of our own, with a system tray
 x_server_up() {
     local deadline=$(($(date +%s) + 30))
     while kill -0 "$2" 2>/dev/null && [ "$(date +%s)" -lt "$deadline" ]; do
-        if [ "$(tr -dc 0-9 <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ] &&
+        if [ "$({ tr -dc 0-9 <"/tmp/.X$1-lock"; } 2>/dev/null)" = "$2" ] &&
             xdpyinfo -display ":$1" >/dev/null 2>&1; then
             return 0
         fi
