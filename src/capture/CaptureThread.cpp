@@ -131,6 +131,7 @@ bool CaptureThread::Stop(std::function<void()> closeLinks, int waitMs) {
     db_.Cancel();
     post([this, closeLinks = std::move(closeLinks)] {
         Timer1->stop();
+        cycle_->FlushJournal();
         if (closeLinks) {
             closeLinks();
         }

@@ -109,6 +109,7 @@ void PollCycle::maintainJournal() {
     }
     cyclesToMaintenance_ = kMaintenanceEvery - 1;
     try {
+        journal_->Flush();
         const QDateTime now = clock_();
         if (!nextPrune_.isValid() || now >= nextPrune_) {
             nextPrune_ = now.addDays(1);
@@ -118,6 +119,17 @@ void PollCycle::maintainJournal() {
         if (journal_->ChangedElsewhere()) {
             status_.pending = journal_->PendingCount();
         }
+    } catch (const EJournalError &failure) {
+        journalFailed(failure);
+    }
+}
+
+void PollCycle::FlushJournal() {
+    if (!journal_) {
+        return;
+    }
+    try {
+        journal_->Flush();
     } catch (const EJournalError &failure) {
         journalFailed(failure);
     }

@@ -75,6 +75,9 @@ public:
     // meanwhile leaves its fill pending and is not filed as an outage.
     void RequestStop() { stop_ = true; }
 
+    // Writes what the journal still holds in memory (the last fills' marks).
+    void FlushJournal();
+
     const CaptureStatus &Status() const { return status_; }
     // The events since the last call.
     std::vector<CaptureEvent> TakeEvents() { return std::exchange(events_, {}); }

@@ -53,6 +53,15 @@ Journal::Journal(const QString &path, Open open)
     prepare();
 }
 
+Journal::~Journal() {
+    try {
+        Flush();
+    } catch (const std::exception &failure) {
+        // the fills stay pending and are found in bicos at the next start
+        qWarning("tankwarden: %s", failure.what());
+    }
+}
+
 void Journal::syncFully(bool full) {
     if (full != fullSync_) {
         (full ? statement(syncFull_, "PRAGMA synchronous = FULL")
@@ -105,7 +114,17 @@ std::optional<Intake> Journal::Take(const FillBuffer &record, const QDateTime &r
     const Continuity continuity = CheckContinuity(SeriesOf(fill.codigo_bico), fill.encerrante,
                                                   fill.quantidade, toleranceLitres_);
     const qint64 readAtMs = readAt.toMSecsSinceEpoch();
-    const std::optional<qint64> id = insert(record, readAtMs, &fill, &continuity);
+    std::optional<qint64> id;
+    if (marks_.empty()) {
+        id = insert(record, readAtMs, &fill, &continuity);
+    } else {
+        // the marks held go to disk with this fill, in its one synced commit
+        sqlite::Transaction both(db_);
+        writeMarks();
+        id = insert(record, readAtMs, &fill, &continuity);
+        both.Commit();
+        marks_.clear();
+    }
     if (!id) {
         return std::nullopt; // an equal fill was judged when it was kept
     }
@@ -148,10 +167,12 @@ std::optional<JournalFill> Journal::NextPending(qint64 afterId) {
     static const QByteArray sql = QByteArray("SELECT ") + kColumns +
                                   " FROM fills WHERE state = 0 AND id > ?1 ORDER BY id LIMIT 1";
     sqlite::Statement &next = statement(nextPending_, sql.constData());
-    next.Bind(1, afterId);
+    // Only the newest rows are read: what lies below has been marked, if only in memory.
+    next.Bind(1, std::max(afterId, doneUpTo_));
     std::optional<JournalFill> fill;
     if (next.Step()) {
         fill = readFill(next);
+        lastHandedOut_ = fill->id;
     }
     next.Reset(); // a statement left on a row would hold its read open
     return fill;
@@ -159,22 +180,41 @@ std::optional<JournalFill> Journal::NextPending(qint64 afterId) {
 
 void Journal::mark(qint64 id, FillState state, qint64 bicosId, const QString &kind,
                    const QString &message) {
+    marks_.push_back(Mark{id, state, bicosId, kind, message});
+    if (id == lastHandedOut_) {
+        doneUpTo_ = id;
+    }
+}
+
+void Journal::Flush() {
+    if (marks_.empty()) {
+        return;
+    }
     syncFully(false);
-    sqlite::Statement &update = statement(mark_, "UPDATE fills SET state = ?2, bicos_id = ?3, "
-                                                 "failure_kind = ?4, failure_message = ?5 "
-                                                 "WHERE id = ?1");
-    update.Bind(1, id).Bind(2, qint64(state));
-    if (state == FillState::Recorded) {
-        update.Bind(3, bicosId);
-    } else {
-        update.BindNull(3);
+    sqlite::Transaction all(db_);
+    writeMarks();
+    all.Commit();
+    marks_.clear();
+}
+
+void Journal::writeMarks() {
+    for (const Mark &m : marks_) {
+        sqlite::Statement &update = statement(mark_, "UPDATE fills SET state = ?2, bicos_id = ?3, "
+                                                     "failure_kind = ?4, failure_message = ?5 "
+                                                     "WHERE id = ?1");
+        update.Bind(1, m.id).Bind(2, qint64(m.state));
+        if (m.state == FillState::Recorded) {
+            update.Bind(3, m.bicosId);
+        } else {
+            update.BindNull(3);
+        }
+        if (m.kind.isEmpty() && m.message.isEmpty()) {
+            update.BindNull(4).BindNull(5);
+        } else {
+            update.Bind(4, m.kind).Bind(5, m.message);
+        }
+        update.Run();
     }
-    if (kind.isEmpty() && message.isEmpty()) {
-        update.BindNull(4).BindNull(5);
-    } else {
-        update.Bind(4, kind).Bind(5, message);
-    }
-    update.Run();
 }
 
 void Journal::MarkRecorded(qint64 id, qint64 bicosId) {
@@ -182,21 +222,26 @@ void Journal::MarkRecorded(qint64 id, qint64 bicosId) {
     lastBicosId_ = std::max(lastBicosId_, bicosId);
 }
 
+// A fill not recorded is written at once, so that a resend from outside always finds it.
 void Journal::MarkFailed(qint64 id, const QString &kind, const QString &message) {
     mark(id, FillState::Failed, 0, kind, message);
+    Flush();
 }
 
 void Journal::MarkNoCashDay(qint64 id, const QString &message) {
     mark(id, FillState::NoCashDay, 0, {}, message);
+    Flush();
 }
 
 qint64 Journal::PendingCount() {
+    Flush();
     sqlite::Statement count(db_, "SELECT count(*) FROM fills WHERE state = 0");
     count.Step();
     return count.Int(0);
 }
 
 std::vector<qint64> Journal::PendingIds() {
+    Flush();
     sqlite::Statement all(db_, "SELECT id FROM fills WHERE state = 0 ORDER BY id");
     std::vector<qint64> ids;
     while (all.Step()) {
@@ -206,6 +251,7 @@ std::vector<qint64> Journal::PendingIds() {
 }
 
 std::vector<JournalFill> Journal::Unrecorded() {
+    Flush();
     sqlite::Statement all(
         db_, (QByteArray("SELECT ") + kColumns + " FROM fills WHERE state <> 1 ORDER BY id")
                  .constData());
@@ -217,6 +263,8 @@ std::vector<JournalFill> Journal::Unrecorded() {
 }
 
 int Journal::ResendFailed() {
+    Flush();
+    doneUpTo_ = 0; // the fills sent again lie below
     syncFully(true);
     sqlite::Statement resend(db_, "UPDATE fills SET state = 0, failure_kind = NULL, "
                                   "failure_message = NULL WHERE state IN (2, 3)");
@@ -225,6 +273,7 @@ int Journal::ResendFailed() {
 }
 
 int Journal::PruneRecorded(const QDateTime &readBefore) {
+    Flush();
     syncFully(false);
     // The last fill of a nozzle stays: the next one is judged against it.
     sqlite::Statement prune(db_, "DELETE FROM fills WHERE state = 1 AND read_at < ?1 AND id NOT IN "
@@ -242,6 +291,9 @@ bool Journal::ChangedElsewhere() {
     version.Reset();
     const bool changed = lastDataVersion_ >= 0 && now != lastDataVersion_;
     lastDataVersion_ = now;
+    if (changed) {
+        doneUpTo_ = 0; // fills resent from outside lie below
+    }
     return changed;
 }
 

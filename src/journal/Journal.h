@@ -61,9 +61,10 @@ struct CheckedFill {
 // each nozzle, however old, so it never breaks one. Fills are taken by one journal object at a
 // time (the program's instance lock sees to it), which remembers where each series ends.
 //
-// Taking a fill commits with a full sync. The state marks do not wait for the disk: after a
-// power cut a mark may be lost and the fill read as pending again, and the recorder then finds
-// it in bicos before recording it a second time.
+// Taking a fill commits with a full sync. The state marks do not wait for the disk, and a
+// "recorded" mark is written with the next fill taken, in the same commit, or by Flush (at most
+// a few seconds later), so a fill costs one commit; a fill not recorded is marked at once. A mark lost in a crash or a power cut leaves the fill
+// pending, and the recorder then finds it in bicos before recording it a second time.
 class Journal {
 public:
     // The journal's file name, in the working folder beside the error file.
@@ -76,6 +77,8 @@ public:
     // Its prepared statements point at its database handle.
     Journal(const Journal &) = delete;
     Journal &operator=(const Journal &) = delete;
+    // Writes the marks still held.
+    ~Journal();
 
     const QString &Path() const { return db_.path(); }
 
@@ -96,6 +99,8 @@ public:
     void MarkRecorded(qint64 id, qint64 bicosId);
     void MarkFailed(qint64 id, const QString &kind, const QString &message);
     void MarkNoCashDay(qint64 id, const QString &message);
+    // Writes the marks still held; every reading below does so first.
+    void Flush();
 
     qint64 PendingCount();
     std::vector<qint64> PendingIds();
@@ -127,6 +132,7 @@ private:
     void syncFully(bool full);
     void mark(qint64 id, FillState state, qint64 bicosId, const QString &kind,
               const QString &message);
+    void writeMarks();
     static FillBuffer recordOf(const sqlite::Statement &s, int column);
     static JournalFill readFill(const sqlite::Statement &s);
     static CheckedFill readChecked(const sqlite::Statement &s);
@@ -145,6 +151,17 @@ private:
     std::unique_ptr<sqlite::Statement> dataVersion_;
     // The highest bicos id recorded so far.
     qint64 lastBicosId_ = 0;
+    struct Mark {
+        qint64 id;
+        FillState state;
+        qint64 bicosId;
+        QString kind;
+        QString message;
+    };
+    std::vector<Mark> marks_; // not written yet
+    // Fills are handed out and marked in order: none at or below this id is pending.
+    qint64 doneUpTo_ = 0;
+    qint64 lastHandedOut_ = 0;
     // Where each nozzle's series ends, as far as looked up or taken since the journal opened.
     std::map<QString, std::optional<SeriesEnd>> seriesEnds_;
 };

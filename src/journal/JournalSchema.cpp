@@ -11,7 +11,7 @@ constexpr qint64 kApplicationId = 0x54574A31;
 
 // Each step brings a journal from the format before it to the next; a journal is created by
 // running them all. Format 1 held the fills; format 2 judges each fill's totaliser reading;
-// format 3 keeps where in bicos a fill can be.
+// format 3 keeps where in bicos a fill can be; format 4 drops an index no reading needs.
 constexpr const char *kSteps[] = {
     R"(
 CREATE TABLE fills (
@@ -38,6 +38,11 @@ CREATE INDEX fills_discrepancies ON fills (continuity) WHERE continuity IN (2, 3
 -- the highest bicos id recorded when the fill was kept: an insert of it can only have a
 -- higher one, so looking for it in bicos needs only the rows since
 ALTER TABLE fills ADD COLUMN bicos_floor INTEGER;
+)",
+    R"(
+-- the next pending fill is found from the last one handed out, by id: an index of the fills
+-- not recorded would cost every fill two more pages to write
+DROP INDEX IF EXISTS fills_unrecorded;
 )",
 };
 constexpr qint64 kSchemaVersion = qint64(std::size(kSteps));

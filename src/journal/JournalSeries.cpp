@@ -63,6 +63,7 @@ std::optional<SeriesEnd> Journal::SeriesOf(const QString &nozzle) {
 
 std::vector<CheckedFill> Journal::checked(const char *condition, const QDateTime &from,
                                           const QDateTime &to) {
+    Flush();
     const QByteArray sql =
         QByteArray("SELECT id, read_at, record, state, continuity, previous_reading, "
                    "previous_fill, previous_read_at FROM fills "

@@ -91,9 +91,14 @@ public:
     void Restart() { cycle_.reset(); }
 
     QString JournalPath() const { return dir_.filePath(QStringLiteral("diario.sqlite")); }
-    tw::Journal Journal() const { return tw::Journal(JournalPath()); }
+    // The journal as another process sees it, once the cycle has written what it holds.
+    tw::Journal Journal() const {
+        flush();
+        return tw::Journal(JournalPath());
+    }
     // The states of the journal's fills, oldest first: "recorded,failed,pending".
     std::string States() const {
+        flush();
         sqlite3 *raw = nullptr;
         sqlite3_open_v2(JournalPath().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
         std::string states;
@@ -117,6 +122,12 @@ public:
     std::vector<qint32> bombas;
 
 private:
+    void flush() const {
+        if (cycle_) {
+            cycle_->FlushJournal();
+        }
+    }
+
     tw::Connection &db_;
     tw::CycleSettings settings_;
     QTemporaryDir dir_;

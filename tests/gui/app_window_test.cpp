@@ -219,6 +219,20 @@ TEST_F(MainWindowTest, AStartUpThatCannotGoOnSaysWhyAndWhere) {
     }
 }
 
+// A settings file in `work` for main station 1 on the given server; its path.
+QString WriteStationSettings(const QTemporaryDir &work, const tw::ConnectionSettings &s) {
+    const QString path = work.filePath(QStringLiteral("tankwarden.ini"));
+    QFile ini(path);
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Bombas]\nEmpresa=1\n[Mysql]\nHost=%1\nPort=%2\nUser=%3\n"
+                             "Password=%4\nDatabase=%5\n")
+                  .arg(s.host)
+                  .arg(s.port)
+                  .arg(s.user, s.password, s.database)
+                  .toUtf8());
+    return path;
+}
+
 // Started at log-in after a power cut, the program waits for a database still booting.
 TEST(MainWindowWait, ADatabaseThatComesUpDuringTheWaitIsUsed) {
     twtest::ScratchServer server;
@@ -227,16 +241,7 @@ TEST(MainWindowWait, ADatabaseThatComesUpDuringTheWaitIsUsed) {
     QTemporaryDir work;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(work.path());
-    const tw::ConnectionSettings s = db.Settings();
-    QFile ini(work.filePath(QStringLiteral("tankwarden.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Bombas]\nEmpresa=1\n[Mysql]\nHost=%1\nPort=%2\nUser=%3\n"
-                             "Password=%4\nDatabase=%5\n")
-                  .arg(s.host)
-                  .arg(s.port)
-                  .arg(s.user, s.password, s.database)
-                  .toUtf8());
-    ini.close();
+    const QString ini = WriteStationSettings(work, db.Settings());
     std::vector<tw::Dialogs::Shown> shown;
     tw::Dialogs::SetResponder([&shown](const tw::Dialogs::Shown &box) {
         shown.push_back(box);
@@ -245,7 +250,7 @@ TEST(MainWindowWait, ADatabaseThatComesUpDuringTheWaitIsUsed) {
     tw::FakeModule module;
     tw::MainWindowDeps deps;
     deps.module = &module;
-    deps.settingsPath = ini.fileName();
+    deps.settingsPath = ini;
     deps.executablePath = QCoreApplication::applicationFilePath();
     deps.waitSeconds = 120;
     server.Down();
@@ -565,23 +570,14 @@ protected:
             "INSERT INTO cad_bomba (bomba, origem, equivalente, ativa) VALUES (3, 1, '01', 'S')");
         previous = QDir::currentPath();
         QDir::setCurrent(work.path());
-        const tw::ConnectionSettings s = db.Settings();
-        QFile ini(work.filePath(QStringLiteral("tankwarden.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Bombas]\nEmpresa=1\n[Mysql]\nHost=%1\nPort=%2\nUser=%3\n"
-                                 "Password=%4\nDatabase=%5\n")
-                      .arg(s.host)
-                      .arg(s.port)
-                      .arg(s.user, s.password, s.database)
-                      .toUtf8());
-        ini.close();
+        const QString ini = WriteStationSettings(work, db.Settings());
         tw::Dialogs::SetResponder([this](const tw::Dialogs::Shown &box) {
             ADD_FAILURE() << "unexpected box: " << box.text.toStdString();
             return tw::Dialogs::Ok;
         });
         tw::MainWindowDeps deps;
         deps.module = &module;
-        deps.settingsPath = ini.fileName();
+        deps.settingsPath = ini;
         deps.executablePath = QCoreApplication::applicationFilePath();
         deps.endWhenStuck = [this] { stuck = true; };
         window = std::make_unique<tw::TfrmTankWarden>(deps);
