@@ -63,8 +63,9 @@ struct CheckedFill {
 //
 // Taking a fill commits with a full sync. The state marks do not wait for the disk, and a
 // "recorded" mark is written with the next fill taken, in the same commit, or by Flush (at most
-// a few seconds later), so a fill costs one commit; a fill not recorded is marked at once. A mark lost in a crash or a power cut leaves the fill
-// pending, and the recorder then finds it in bicos before recording it a second time.
+// a few seconds later), so a fill costs one commit; a fill not recorded is marked at once. A mark
+// lost in a crash or a power cut leaves the fill pending, and the recorder then finds it in bicos
+// before recording it a second time.
 class Journal {
 public:
     // The journal's file name, in the working folder beside the error file.
